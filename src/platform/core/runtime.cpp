@@ -1,0 +1,180 @@
+#include "platform/core/runtime.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+namespace plat {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() {
+  if (g_current) throw std::logic_error("only one Runtime may exist at a time");
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  // Instances may reach the runtime from their destructors; keep it current until they go.
+  instances_.clear();
+  g_current = nullptr;
+}
+
+Runtime& Runtime::current() {
+  if (!g_current) throw std::logic_error("no Runtime exists");
+  return *g_current;
+}
+
+bool Runtime::hasCurrent() { return g_current != nullptr; }
+
+void Runtime::addHooks(FrameHooks* hooks) {
+  if (std::find(hooks_.begin(), hooks_.end(), hooks) == hooks_.end()) hooks_.push_back(hooks);
+}
+
+void Runtime::removeHooks(FrameHooks* hooks) {
+  hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hooks), hooks_.end());
+}
+
+void Runtime::adopt(std::unique_ptr<Instance> inst, double x, double y, int depth) {
+  inst->id = nextId_++;
+  inst->order_ = nextOrder_++;
+  inst->x = inst->xstart = x;
+  inst->y = inst->ystart = y;
+  inst->depth = depth;
+  instances_.push_back(std::move(inst));
+}
+
+void Runtime::runCreate(Instance& inst) {
+  inst.created_ = true;
+  if (inst.alive_) inst.onCreate();
+}
+
+Instance* Runtime::find(int id) const {
+  if (id < 0) return nullptr;
+  // Ids grow with creation, so the list is sorted by id.
+  auto it = std::lower_bound(instances_.begin(), instances_.end(), id,
+                             [](const std::unique_ptr<Instance>& p, int v) { return p->id < v; });
+  if (it == instances_.end() || (*it)->id != id || !(*it)->alive_) return nullptr;
+  return it->get();
+}
+
+int Runtime::instanceCount() const {
+  return static_cast<int>(std::count_if(instances_.begin(), instances_.end(),
+                                        [](const auto& p) { return p->alive_; }));
+}
+
+void Runtime::gone(Instance& inst) {
+  for (auto* h : hooks_) h->instanceGone(inst);
+}
+
+void Runtime::destroy(Instance* inst) {
+  if (!inst || !inst->alive_) return;
+  inst->alive_ = false;
+  inst->onDestroy();
+  gone(*inst);
+}
+
+void Runtime::destroy(int id) { destroy(find(id)); }
+
+template <class F>
+void Runtime::forEachAlive(F&& f) {
+  // Index loop over the count at the start: handlers may create (appended, not visited this
+  // pass) or destroy (skipped) instances while we iterate.
+  const std::size_t n = instances_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Instance* inst = instances_[i].get();
+    if (inst->alive_ && inst->created_) f(*inst);
+  }
+}
+
+void Runtime::createPlaced() {
+  for (auto& make : room.placed) make();
+}
+
+void Runtime::start() {
+  if (started_) return;
+  started_ = true;
+  createPlaced();
+  forEachAlive([](Instance& i) { i.onGameStart(); });
+}
+
+void Runtime::drawPass(void (Instance::*handler)()) {
+  std::vector<Instance*> order;
+  order.reserve(instances_.size());
+  for (auto& p : instances_)
+    if (p->alive_ && p->created_ && p->visible) order.push_back(p.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Instance* a, const Instance* b) { return a->depth > b->depth; });
+  for (Instance* inst : order)
+    if (inst->alive_) (inst->*handler)();
+}
+
+void Runtime::endRoom() {
+  // Room end is not destruction: kinds that must release what destroy releases do it from
+  // their own room-end handler. Instances made during room end go too.
+  while (!instances_.empty()) {
+    std::vector<std::unique_ptr<Instance>> ending;
+    ending.swap(instances_);
+    for (auto& p : ending) {
+      if (!p->alive_) continue;
+      p->onRoomEnd();
+      p->alive_ = false;
+      gone(*p);
+    }
+    // Some other code may still look an ending instance up by id during removal; keep none.
+  }
+  asyncQueue_.clear();
+}
+
+void Runtime::removeDead() {
+  instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
+                                  [](const auto& p) { return !p->alive_; }),
+                   instances_.end());
+}
+
+void Runtime::frame() {
+  if (!started_) start();
+  for (auto* h : hooks_) h->beginFrame();
+
+  std::vector<AsyncEvent> events;
+  events.swap(asyncQueue_);
+  for (const auto& e : events) forEachAlive([&](Instance& i) { i.onAsync(e); });
+
+  forEachAlive([](Instance& i) {
+    for (int a = 0; a < kAlarmCount && i.alive(); ++a) {
+      if (i.alarm[a] > 0 && --i.alarm[a] == 0) {
+        i.alarm[a] = -1;
+        i.onAlarm(a);
+      }
+    }
+  });
+  forEachAlive([](Instance& i) { i.onUpdate(); });
+  for (auto* h : hooks_) h->stepPhysics();
+  forEachAlive([](Instance& i) { i.onEndUpdate(); });
+
+  for (auto* h : hooks_) h->beginWorldDraw();
+  drawPass(&Instance::onDraw);
+  for (auto* h : hooks_) h->beginEndDraw();
+  drawPass(&Instance::onDrawEnd);
+  for (auto* h : hooks_) h->beginGuiDraw();
+  drawPass(&Instance::onDrawGui);
+  for (auto* h : hooks_) h->endFrame();
+
+  removeDead();
+  ++frameCount_;
+
+  const Restart restart = pendingRestart_;
+  pendingRestart_ = Restart::None;
+  if (restart == Restart::Room) {
+    endRoom();
+    createPlaced();
+  } else if (restart == Restart::Game) {
+    endRoom();
+    if (onGameRestart) onGameRestart();
+    createPlaced();
+    forEachAlive([](Instance& i) { i.onGameStart(); });
+  }
+}
+
+}  // namespace plat
