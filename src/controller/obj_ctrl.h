@@ -1,0 +1,86 @@
+#pragma once
+// The controller: the one instance that runs the game. Its fields are the shared state of a
+// run; world objects read them every frame and write a few. Each screen keeps its own fields
+// in a state struct beside its code, which obj_ctrl inherits, so every field keeps its name.
+//
+// Initial values here are those of a freshly created controller; the create handler sets the
+// ones that depend on the room, the window or the profile.
+#include <string>
+
+#include "platform/core/instance.h"
+
+class obj_ctrl : public plat::Instance {
+ public:
+  // Game and view state.
+  int gameState = 3;    // 0 playing, 1 paused, 2 store, 3 title, 4 post-game, 5/6 tutorial
+  int cameraState = 1;  // 0 follow, 1 intro pan, 4 zoom out, 5 zoom in, 6/7 tutorial
+  double camX = 0, camY = 0;
+  double camShakeX = 0, camShakeTotal = 0;
+  double tempTicker = 0;
+  double newGroundTop = 0;
+  double groundHeightBottom = 0;
+
+  // Zone and lava.
+  int stageNumberOn = 0;
+  int stageNumberOnDisplay = 0;
+  int stageNumberMax = 4;
+  int stageStarting = 1;
+  int gameBeat = 0;
+  double lavaHeight = 0;
+  double lavaSpeed = 0.5;
+  double stagnationTime = 0;
+
+  // Blocks and the zone goal; landing blocks write these.
+  int stopBlocks = 0;
+  int lastBlock = -1;
+  double spawnSetY = 0;
+  double spawnSetXCreate = -1, spawnSetYCreate = -1, spawnSetYCreateCalling = -1;
+  double spawnSetWidthCreate = 1;
+
+  // Profile mirrors.
+  int levelDisplay = 1;
+  double xpDisplay = 0, xpMaxDisplay = 0;
+  int preRunLevelDisplay = 1;
+  double preRunxpDisplay = 0, preRunxpMaxDisplay = 0;
+  int maxLevel = 14;
+  bool diamondKnown = false;  // "Diamond" may be absent: diamondDisplay then holds no value
+  double diamondDisplay = 0;
+  double totalTimePlayed = 0;
+  double highScoreSpawn = -1;
+  int doubleShurikens = 0;
+  double doubleShurikenStartTime = -1, doubleShurikenEndTime = -1;
+  int newDisplayStore = 0;
+
+  // Run values.
+  double maxHeight = 0, maxHeightDisplay = 0, currentHeightDisplay = 0;
+  int rainbowJumpsLeft = 0, rainbowJumpsLeftDisplay = 0;
+  double rainbowJumpsNumber = 0, rainbowDisplayLeft = 0, rainbowDisplayWidth = 0;
+  double heightDisplayXShake = 0, heightDisplayYShake = 0;
+  int displayLevelUp = 0;
+  int postGameRetry = 0, postGameRetryRan = 0;
+  int transitionRestart = 0;
+
+  // Ceremonies and screens that world objects test.
+  int beltUpDisplay = 0;
+  int transitionScreen = 0;
+  int transitionStage = 0;
+  std::string transitionName, transitionRange;
+  int transitionColor = 0xFFFFFF;
+  int specialPopup = 0;
+  int settingsMenu = 0;
+  int loadingScreen = 0;
+  int fullScreenTutorialSecondAnimation = 0;
+  int mainGaussianBack = -1;
+  double mainScreenUIAlpha = 1;
+  double overlayYSpeed = 0.8;
+
+  // Audio and services.
+  int audioMainPlay = 1, audioGameplayPlay = 0;
+  int noShowLeader = 0;
+  int pushHasHappened = 0;
+  int shareLaunch = 0, shareWaiting = 0;
+  int fpsTestActive = 0;
+
+  // Particles made at creation (handles from the drawing layer; -1 none).
+  int explosionSystem = -1, partTypeExplosion = -1;
+};
