@@ -7,9 +7,10 @@
 // ones that depend on the room, the window or the profile.
 #include <string>
 
+#include "controller/zone_table.h"
 #include "platform/core/instance.h"
 
-class obj_ctrl : public plat::Instance {
+class obj_ctrl : public plat::Instance, public ZoneTableState {
  public:
   // Game and view state.
   int gameState = 3;    // 0 playing, 1 paused, 2 store, 3 title, 4 post-game, 5/6 tutorial

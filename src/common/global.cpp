@@ -1,0 +1,5 @@
+#include "common/global.h"
+
+Global global;
+
+void resetGlobals() { global = Global{}; }

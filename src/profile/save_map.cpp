@@ -1,0 +1,136 @@
+#include "profile/save_map.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/services/message_box.h"
+
+using plat::files::Value;
+using plat::files::ValueMap;
+
+namespace ds {
+
+std::string clothesKey(int n) { return "clothes_" + std::to_string(n); }
+std::string maskKey(int n) { return "mask_" + std::to_string(n); }
+std::string beltKey(int n) { return "belt_" + std::to_string(n); }
+std::string achievementProgressKey(const std::string& id) {
+  return "achievement_" + id + "_progress";
+}
+std::string achievementStageKey(const std::string& id) { return "achievement_" + id + "_stage"; }
+std::string achievementPostKey(int i) { return "AchievementPost_" + std::to_string(i); }
+
+}  // namespace ds
+
+namespace {
+
+// The number under key when it is one we can trust.
+const double* numberAt(const ValueMap& map, const std::string& key) {
+  auto it = map.find(key);
+  if (it == map.end()) return nullptr;
+  const double* d = std::get_if<double>(&it->second);
+  if (!d || !std::isfinite(*d)) return nullptr;
+  return d;
+}
+
+}  // namespace
+
+void scr_ds_init(const std::string& path) {
+  plat::files::Files* files = plat::sys().files;
+  if (!files) return;
+  if (!files->exists(path)) {
+    files->saveMap(path, ValueMap{});
+    return;
+  }
+  if (files->loadMap(path)) return;
+
+  if (plat::services::MessageBox* box = plat::sys().messages) box->show(ds::kCorruptionMessage);
+  files->remove(path);
+  files->saveMap(path, ValueMap{{ds::kGameVerified, 1.0}});
+}
+
+double scr_ds_check(const ValueMap& map, const std::string& key, double def) {
+  const double* d = numberAt(map, key);
+  return d ? *d : def;
+}
+
+std::string scr_ds_check_string(const ValueMap& map, const std::string& key,
+                                const std::string& def) {
+  auto it = map.find(key);
+  if (it == map.end()) return def;
+  const std::string* s = std::get_if<std::string>(&it->second);
+  return s ? *s : def;
+}
+
+bool scr_ds_has(const ValueMap& map, const std::string& key) {
+  return numberAt(map, key) != nullptr;
+}
+
+double scr_ds_increment(ValueMap& map, const std::string& key, double delta, double def) {
+  const double* d = numberAt(map, key);
+  double next = d ? *d + delta : def;
+  if (!std::isfinite(next)) {
+    // Keep the file loadable: a stored infinity or NaN has no form in the saved map.
+    return d ? *d : def;
+  }
+  map[key] = next;
+  return next;
+}
+
+double scr_ds_check_file(const std::string& path, const std::string& key, double def) {
+  DsMap map(path);
+  return map.check(key, def);
+}
+
+void scr_ds_replace_file(const std::string& path, const std::string& key, double value) {
+  if (!std::isfinite(value)) return;
+  DsMap map(path);
+  map.set(key, value);
+  map.save();
+}
+
+void scr_ds_replace_file(const std::string& path, const std::string& key,
+                         const std::string& value) {
+  DsMap map(path);
+  map.set(key, value);
+  map.save();
+}
+
+DsMap::DsMap(std::string path) : path_(std::move(path)) {
+  scr_ds_init(path_);
+  if (plat::files::Files* files = plat::sys().files) {
+    if (auto loaded = files->loadMap(path_)) {
+      map_ = std::move(*loaded);
+      loaded_ = true;
+    }
+  }
+}
+
+double DsMap::increment(const std::string& key, double delta, double def) {
+  changed_ = true;
+  return scr_ds_increment(map_, key, delta, def);
+}
+
+void DsMap::set(const std::string& key, double value) {
+  if (!std::isfinite(value)) return;
+  map_[key] = value;
+  changed_ = true;
+}
+
+void DsMap::set(const std::string& key, const std::string& value) {
+  map_[key] = value;
+  changed_ = true;
+}
+
+void DsMap::erase(const std::string& key) {
+  if (map_.erase(key) > 0) changed_ = true;
+}
+
+bool DsMap::save() {
+  plat::files::Files* files = plat::sys().files;
+  // A map that never loaded must not overwrite whatever the file still holds.
+  if (!loaded_ || !files) return false;
+  if (!files->saveMap(path_, map_)) return false;
+  changed_ = false;
+  return true;
+}

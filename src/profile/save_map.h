@@ -1,0 +1,167 @@
+#pragma once
+// The player's profile: one flat map of numbers and strings kept whole in "GameFiles.json"
+// through the platform's protected save. Nothing caches it: every access loads the file, and a
+// handler that changes keys saves the whole map again before it returns.
+//
+// A handler that touches several keys does it in one go:
+//
+//   DsMap map;                                   // scr_ds_init, then load
+//   double runs = map.increment(ds::kGameRuns, 1, 1);
+//   map.saveIfChanged();                         // nothing reaches the file without this
+//                                                // the map is freed at scope end
+//
+// Single reads and writes use scr_ds_check_file and scr_ds_replace_file.
+//
+// A value of the wrong type (a string where a number belongs, a number that is not finite)
+// reads as absent, so it takes the key's default like a key that was never set.
+#include <array>
+#include <string>
+
+#include "platform/files/files.h"
+
+namespace ds {
+
+// The one file every profile access goes to.
+inline constexpr const char* kGameFile = "GameFiles.json";
+
+// ---- The key table. Each key with the default its readers use when it is absent. ----
+// Keys marked "presence" carry their meaning by existing at all (test with scr_ds_has).
+
+// Progress and balance.
+inline constexpr const char* kLevel = "Level";  // 1..14
+inline constexpr double kLevelDefault = 1;
+inline constexpr const char* kXp = "Xp";  // XP inside the current level
+inline constexpr double kXpDefault = 0;
+inline constexpr const char* kDiamond = "Diamond";  // shuriken balance
+inline constexpr double kDiamondDefault = 0;
+inline constexpr const char* kScore = "Score";  // presence: best height in whole feet;
+inline constexpr double kScoreDefault = 0;      // absent = no best height (the leaderboard gets 0)
+inline constexpr const char* kTime = "Time";  // play seconds driving the shuriken schedule
+inline constexpr double kTimeDefault = 0;
+
+// Flags and counters.
+inline constexpr const char* kTutorialComplete = "TutorialComplete";  // presence, value 1
+inline constexpr const char* kStartingStage = "StartingStage";  // zone 0 look: 1 blossom, 0 grassy
+inline constexpr double kStartingStageDefault = 1;
+inline constexpr const char* kGameRuns = "gameRuns";  // controller creations
+inline constexpr double kGameRunsDefault = 0;
+inline constexpr const char* kGameLaunches = "gameLaunches";  // game starts
+inline constexpr double kGameLaunchesDefault = 0;
+inline constexpr const char* kGameVerified = "gameVerified";  // presence, value 1: file trusted
+inline constexpr const char* kLoggedIn = "LoggedIn";  // 1: sign in at the next launch unasked
+inline constexpr double kLoggedInDefault = 0;
+inline constexpr const char* kHasRated = "hasRated";
+inline constexpr double kHasRatedDefault = 0;
+inline constexpr const char* kNewStoreDisplay = "newStoreDisplay";  // store button badge
+inline constexpr double kNewStoreDisplayDefault = 0;
+inline constexpr const char* kDoubleShurikens = "doubleShurikens";  // 1 while the boost runs
+inline constexpr double kDoubleShurikensDefault = 0;
+inline constexpr const char* kDoubleShurikensStart = "doubleShurikensStart";  // date-time or -1
+inline constexpr double kDoubleShurikensStartDefault = -1;
+inline constexpr const char* kDoubleShurikensEnd = "doubleShurikensEnd";  // date-time or -1
+inline constexpr double kDoubleShurikensEndDefault = -1;
+// Reminder due times (date-times), written as each is scheduled; no reader, -1 = none.
+inline constexpr const char* kSixHoursEnd = "sixHoursEnd";
+inline constexpr const char* kOneDayEnd = "oneDayEnd";
+inline constexpr const char* kThreeDaysEnd = "threeDaysEnd";
+inline constexpr double kReminderEndDefault = -1;
+
+// Outfits. Ownership keys are presence keys with value 1; the no-mask choice (-1) has no key.
+std::string clothesKey(int n);  // "clothes_<n>", n 0..16
+std::string maskKey(int n);     // "mask_<n>", n 0..7
+std::string beltKey(int n);     // "belt_<n>", n 0..20
+inline constexpr const char* kClothesWearing = "clothesWearing";  // -1: the standard clothing
+inline constexpr const char* kMaskWearing = "maskWearing";        // -1: no mask
+inline constexpr const char* kBeltWearing = "beltWearing";        // -1: the basic red belt
+inline constexpr double kWearingDefault = -1;
+
+// Achievements.
+inline constexpr std::array<const char*, 6> kAchievementIds = {
+    "blockbreaker", "climbking", "zoneclimber", "shurikencollector", "zonemaster", "shareninja"};
+std::string achievementProgressKey(const std::string& id);  // "achievement_<id>_progress"
+inline constexpr double kAchievementProgressDefault = 0;    // never reduced
+std::string achievementStageKey(const std::string& id);     // "achievement_<id>_stage", 1..4
+inline constexpr double kAchievementStageDefault = 1;
+// Slots of the hold-back queue in use; absent = no post held.
+inline constexpr const char* kAchievementPostNumber = "AchievementPostNumber";
+inline constexpr double kAchievementPostNumberDefault = 0;
+// The one string-valued key family: a platform achievement id waiting to be posted.
+std::string achievementPostKey(int i);  // "AchievementPost_<i>", i from 0
+inline constexpr const char* kAchievementPostDefault = "";
+
+// Shown when the profile file exists but does not load.
+inline constexpr const char* kCorruptionMessage =
+    "File corruption detected, please load from cloud backup!";
+
+}  // namespace ds
+
+// ---- The five access operations ----
+
+// Makes sure a loadable file exists at path. A missing file becomes an empty map. A file that
+// does not load is reported through the message box (without waiting), deleted and replaced
+// by a map that already holds "gameVerified" 1: an empty one would make the next game start
+// drop the fresh profile again, with everything earned since.
+void scr_ds_init(const std::string& path);
+
+// The number under key, or def when the key is absent or does not hold a finite number.
+double scr_ds_check(const plat::files::ValueMap& map, const std::string& key, double def);
+// The string under key, or def when the key is absent or holds a number.
+std::string scr_ds_check_string(const plat::files::ValueMap& map, const std::string& key,
+                                const std::string& def);
+// Whether key holds a finite number (the ownership and flag keys).
+bool scr_ds_has(const plat::files::ValueMap& map, const std::string& key);
+
+// Present key: stores value + delta. Absent key (or a wrong-typed value): stores def, not
+// def + delta. Returns what is now stored. Does not save. A sum that is not finite is not
+// stored (it could not be saved), and the old value is returned.
+double scr_ds_increment(plat::files::ValueMap& map, const std::string& key, double delta,
+                        double def);
+
+// scr_ds_init, load, read, free.
+double scr_ds_check_file(const std::string& path, const std::string& key, double def);
+// scr_ds_init, load, set (adding the key when absent), save, free. A number that is not
+// finite is refused.
+void scr_ds_replace_file(const std::string& path, const std::string& key, double value);
+void scr_ds_replace_file(const std::string& path, const std::string& key,
+                         const std::string& value);
+
+// A profile map owned by one handler: loaded on construction (after scr_ds_init), written only
+// by save(), freed with the object.
+class DsMap {
+ public:
+  explicit DsMap(std::string path = ds::kGameFile);
+
+  // False when the file could not be loaded even after scr_ds_init (no files, unwritable
+  // storage). Such a map reads as empty and save() refuses to write it over the file.
+  bool loaded() const { return loaded_; }
+  bool changed() const { return changed_; }
+  const std::string& path() const { return path_; }
+
+  const plat::files::ValueMap& map() const { return map_; }
+  // Direct access for callers that change the map themselves; counts as a change.
+  plat::files::ValueMap& edit() {
+    changed_ = true;
+    return map_;
+  }
+
+  double check(const std::string& key, double def) const { return scr_ds_check(map_, key, def); }
+  std::string checkString(const std::string& key, const std::string& def) const {
+    return scr_ds_check_string(map_, key, def);
+  }
+  bool has(const std::string& key) const { return scr_ds_has(map_, key); }
+
+  double increment(const std::string& key, double delta, double def);
+  void set(const std::string& key, double value);  // non-finite values are refused
+  void set(const std::string& key, const std::string& value);
+  void erase(const std::string& key);
+
+  // Writes the whole map (the platform's save goes through a temporary file and a rename).
+  bool save();
+  bool saveIfChanged() { return changed_ ? save() : true; }
+
+ private:
+  std::string path_;
+  plat::files::ValueMap map_;
+  bool loaded_ = false;
+  bool changed_ = false;
+};
