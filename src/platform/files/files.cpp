@@ -1,0 +1,537 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+namespace plat::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHeader = "TUMBLECREST-SAVE 1";
+constexpr std::size_t kMacHex = 64;
+// No file of ours comes near this; anything larger is not ours and is not read into memory.
+constexpr std::size_t kMaxRead = 16u << 20;
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The whole of a regular file, or nullopt when it is missing, unreadable or too large.
+std::optional<std::string> readFile(const fs::path& path, std::size_t limit = kMaxRead) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > limit) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > limit) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+void fsyncDir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A fresh owner-only file beside target holding data, flushed to disk; its path or nullopt.
+std::optional<fs::path> writeTemp(const fs::path& target, const std::string& data) {
+  const fs::path tmp =
+      target.parent_path() / ("." + target.filename().string() + ".tmp." +
+                              std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  const bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(tmp.c_str());
+    return std::nullopt;
+  }
+  return tmp;
+}
+
+std::string toHex(const unsigned char* p, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) {
+    s[2 * i] = digits[p[i] >> 4];
+    s[2 * i + 1] = digits[p[i] & 15];
+  }
+  return s;
+}
+
+std::optional<std::array<unsigned char, 32>> fromHex(std::string_view s) {
+  if (s.size() != kMacHex) return std::nullopt;
+  std::array<unsigned char, 32> out{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    unsigned v = 0;
+    for (int k = 0; k < 2; ++k) {
+      const char c = s[2 * i + static_cast<std::size_t>(k)];
+      unsigned d;
+      if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+      else return std::nullopt;
+      v = v * 16 + d;
+    }
+    out[i] = static_cast<unsigned char>(v);
+  }
+  return out;
+}
+
+bool mac(const std::array<unsigned char, 32>& key, std::string_view data,
+         std::array<unsigned char, 32>& out) {
+  unsigned int len = 0;
+  const unsigned char* r =
+      HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(), &len);
+  return r != nullptr && len == out.size();
+}
+
+// ---- ini text ----
+
+std::string_view trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// The section a line opens, if it is a section line.
+std::optional<std::string_view> sectionOf(std::string_view line) {
+  const auto t = trim(line);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return trim(t.substr(1, t.size() - 2));
+  return std::nullopt;
+}
+
+struct KeyLine {
+  std::string_view key, value;
+};
+std::optional<KeyLine> keyOf(std::string_view line) {
+  const auto t = trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '#') return std::nullopt;
+  const auto eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return KeyLine{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
+}
+
+std::optional<std::string> iniLookup(const std::string& text, const std::string& section,
+                                     const std::string& key) {
+  bool inSection = false;
+  for (const auto& line : splitLines(text)) {
+    if (auto s = sectionOf(line)) {
+      inSection = (*s == section);
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto kv = keyOf(line); kv && kv->key == key) {
+      std::string_view v = kv->value;
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      return std::string(v);
+    }
+  }
+  return std::nullopt;
+}
+
+bool hasLineBreak(const std::string& s) {
+  return s.find_first_of("\r\n") != std::string::npos || s.find('\0') != std::string::npos;
+}
+
+bool validIniNames(const std::string& section, const std::string& key) {
+  const auto ts = trim(section), tk = trim(key);
+  return !ts.empty() && !tk.empty() && ts == section && tk == key && !hasLineBreak(section) &&
+         !hasLineBreak(key) && section.find(']') == std::string::npos &&
+         section.front() != '[' && key.find('=') == std::string::npos &&
+         key.front() != '[' && key.front() != ';' && key.front() != '#';
+}
+
+std::string formatReal(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Temporary files left by a process that died while writing: ".<name>.tmp.<pid>.<n>" whose
+// pid no longer runs. Those of a live process (another instance of the game) stay.
+void removeStaleTemps(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string n = entry.path().filename().string();
+    if (n.empty() || n[0] != '.') continue;
+    const auto t = n.rfind(".tmp.");
+    if (t == std::string::npos) continue;
+    const std::string rest = n.substr(t + 5);
+    const auto dot = rest.find('.');
+    if (dot == std::string::npos) continue;
+    long pid = 0;
+    const auto r = std::from_chars(rest.data(), rest.data() + dot, pid);
+    if (r.ec != std::errc() || r.ptr != rest.data() + dot || pid <= 0) continue;
+    if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+      ::unlink(entry.path().c_str());
+  }
+}
+
+}  // namespace
+
+// ---- JSON form of a map ----
+
+std::optional<std::string> mapToJson(const ValueMap& map) {
+  nlohmann::json obj = nlohmann::json::object();
+  for (const auto& [k, v] : map) {
+    if (const double* d = std::get_if<double>(&v)) {
+      if (!std::isfinite(*d)) return std::nullopt;
+      obj[k] = *d;
+    } else {
+      obj[k] = std::get<std::string>(v);
+    }
+  }
+  try {
+    // ASCII-only output keeps the text on one line whatever the strings hold.
+    return obj.dump(-1, ' ', true, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // a key or string that is not valid UTF-8
+  }
+}
+
+std::optional<ValueMap> mapFromJson(const std::string& text) {
+  if (text.size() > kMaxRead) return std::nullopt;
+  const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  ValueMap out;
+  // The JSON object is ordered like the map, so every key goes in at the end.
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_number()) {
+      const double d = v.get<double>();
+      if (!std::isfinite(d)) return std::nullopt;
+      out.emplace_hint(out.end(), it.key(), d);
+    } else if (v.is_string()) {
+      out.emplace_hint(out.end(), it.key(), v.get<std::string>());
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// ---- Files ----
+
+Files::Files(fs::path dataDir) : dir_(std::move(dataDir)) {
+  std::error_code ec;
+  if (!fs::exists(dir_, ec)) {
+    if (dir_.has_parent_path()) fs::create_directories(dir_.parent_path(), ec);
+    if (::mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST)
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot create data directory " + dir_.string());
+  }
+  if (!fs::is_directory(dir_, ec))
+    throw std::system_error(ENOTDIR, std::generic_category(),
+                            "data directory is not a directory: " + dir_.string());
+  removeStaleTemps(dir_);
+}
+
+bool Files::isPlainName(const std::string& name) {
+  if (name.empty() || name == ".") return false;
+  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  // The installation key is not game data: nothing may read, replace or delete it by name.
+  if (name == kKeyFile) return false;
+  return true;
+}
+
+std::optional<fs::path> Files::resolve(const std::string& name) const {
+  if (!isPlainName(name)) return std::nullopt;
+  return dir_ / name;
+}
+
+bool Files::atomicWrite(const fs::path& path, const std::string& data) const {
+  auto tmp = writeTemp(path, data);
+  if (!tmp) return false;
+  if (::rename(tmp->c_str(), path.c_str()) != 0) {
+    ::unlink(tmp->c_str());
+    return false;
+  }
+  fsyncDir(dir_);
+  return true;
+}
+
+const Files::Key* Files::key(bool create) const {
+  if (key_) return &*key_;
+  const fs::path path = dir_ / kKeyFile;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (auto data = readFile(path, 1024)) {
+      if (data->size() == std::tuple_size_v<Key>) {
+        Key k{};
+        std::memcpy(k.data(), data->data(), k.size());
+        key_ = k;
+        return &*key_;
+      }
+      // A key of the wrong size cannot have signed anything: replace it.
+      if (!create) return nullptr;
+      Key k{};
+      if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) return nullptr;
+      if (!atomicWrite(path, std::string(reinterpret_cast<const char*>(k.data()), k.size())))
+        return nullptr;
+      key_ = k;
+      return &*key_;
+    }
+    if (!create) return nullptr;
+    Key k{};
+    if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) return nullptr;
+    auto tmp = writeTemp(path, std::string(reinterpret_cast<const char*>(k.data()), k.size()));
+    if (!tmp) return nullptr;
+    // link() never replaces: when another process made the key first, theirs wins and we read
+    // it on the next pass, so two processes never end up with different keys.
+    const int rc = ::link(tmp->c_str(), path.c_str());
+    const int err = errno;
+    ::unlink(tmp->c_str());
+    if (rc == 0) {
+      fsyncDir(dir_);
+      key_ = k;
+      return &*key_;
+    }
+    if (err != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+bool Files::saveMap(const std::string& name, const ValueMap& map) {
+  const auto path = resolve(name);
+  if (!path) return false;
+  const auto json = mapToJson(map);
+  if (!json) return false;
+  const Key* k = key(true);
+  if (!k) return false;
+  std::string body = std::string(kHeader) + "\n" + *json + "\n";
+  std::array<unsigned char, 32> tag{};
+  if (!mac(*k, body, tag)) return false;
+  body += toHex(tag.data(), tag.size());
+  body += '\n';
+  return atomicWrite(*path, body);
+}
+
+std::optional<ValueMap> Files::loadMap(const std::string& name) const {
+  const auto path = resolve(name);
+  if (!path) return std::nullopt;
+  const auto data = readFile(*path);
+  if (!data) return std::nullopt;
+  const std::string_view all(*data);
+  const auto headerEnd = all.find('\n');
+  if (headerEnd == std::string_view::npos || all.substr(0, headerEnd) != kHeader)
+    return std::nullopt;
+  const auto jsonEnd = all.find('\n', headerEnd + 1);
+  if (jsonEnd == std::string_view::npos) return std::nullopt;
+  const std::string_view signedPart = all.substr(0, jsonEnd + 1);
+  const std::string_view trailer = all.substr(jsonEnd + 1);
+  if (trailer.size() != kMacHex + 1 || trailer.back() != '\n') return std::nullopt;
+  const auto given = fromHex(trailer.substr(0, kMacHex));
+  if (!given) return std::nullopt;
+  const Key* k = key(false);
+  if (!k) return std::nullopt;
+  std::array<unsigned char, 32> expected{};
+  if (!mac(*k, signedPart, expected)) return std::nullopt;
+  if (CRYPTO_memcmp(expected.data(), given->data(), expected.size()) != 0) return std::nullopt;
+  return mapFromJson(std::string(all.substr(headerEnd + 1, jsonEnd - headerEnd - 1)));
+}
+
+bool Files::exists(const std::string& name) const {
+  const auto path = resolve(name);
+  if (!path) return false;
+  struct stat st {};
+  return ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Files::remove(const std::string& name) {
+  const auto path = resolve(name);
+  if (!path) return false;
+  // unlink, not a recursive remove: a name only ever stands for a file.
+  return ::unlink(path->c_str()) == 0;
+}
+
+bool Files::appendText(const std::string& name, const std::string& text) {
+  const auto path = resolve(name);
+  if (!path) return false;
+  const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = writeAll(fd, text.data(), text.size());
+  return ::close(fd) == 0 && ok;
+}
+
+std::optional<std::string> Files::readText(const std::string& name) const {
+  const auto path = resolve(name);
+  if (!path) return std::nullopt;
+  return readFile(*path);
+}
+
+bool Files::writeText(const std::string& name, const std::string& text) {
+  const auto path = resolve(name);
+  if (!path) return false;
+  return atomicWrite(*path, text);
+}
+
+double Files::iniReadReal(const std::string& file, const std::string& section,
+                          const std::string& key, double fallback) const {
+  const auto path = resolve(file);
+  if (!path) return fallback;
+  const auto text = readFile(*path);
+  if (!text) return fallback;
+  const auto v = iniLookup(*text, section, key);
+  if (!v || v->empty()) return fallback;
+  double d = 0;
+  const char* b = v->data();
+  const char* e = b + v->size();
+  if (*b == '+') ++b;  // from_chars takes no leading '+'
+  const auto r = std::from_chars(b, e, d);
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d)) return fallback;
+  return d;
+}
+
+std::string Files::iniReadString(const std::string& file, const std::string& section,
+                                 const std::string& key, const std::string& fallback) const {
+  const auto path = resolve(file);
+  if (!path) return fallback;
+  const auto text = readFile(*path);
+  if (!text) return fallback;
+  return iniLookup(*text, section, key).value_or(fallback);
+}
+
+bool Files::iniKeyExists(const std::string& file, const std::string& section,
+                         const std::string& key) const {
+  const auto path = resolve(file);
+  if (!path) return false;
+  const auto text = readFile(*path);
+  return text && iniLookup(*text, section, key).has_value();
+}
+
+bool Files::iniWriteReal(const std::string& file, const std::string& section,
+                         const std::string& key, double value) {
+  if (!std::isfinite(value)) return false;
+  return iniWrite(file, section, key, formatReal(value));
+}
+
+bool Files::iniWriteString(const std::string& file, const std::string& section,
+                           const std::string& key, const std::string& value) {
+  if (hasLineBreak(value)) return false;
+  // Quoted, so that blanks at either end survive the trimming of the reader.
+  return iniWrite(file, section, key, "\"" + value + "\"");
+}
+
+bool Files::iniWrite(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& rawValue) {
+  const auto path = resolve(file);
+  if (!path || !validIniNames(section, key)) return false;
+  std::string text;
+  std::error_code ec;
+  if (fs::exists(*path, ec)) {
+    auto existing = readFile(*path);
+    if (!existing) return false;  // unreadable: never replace what we could not read
+    text = std::move(*existing);
+  }
+  auto lines = splitLines(text);
+  const std::string entry = key + "=" + rawValue;
+  bool inSection = false;
+  std::optional<std::size_t> insertAt;
+  bool done = false;
+  for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+    if (auto s = sectionOf(lines[i])) {
+      if (inSection) break;  // the section ended without the key
+      inSection = (*s == section);
+      if (inSection) insertAt = i + 1;
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto kv = keyOf(lines[i])) {
+      if (kv->key == key) {
+        lines[i] = entry;
+        done = true;
+      } else {
+        insertAt = i + 1;
+      }
+    }
+  }
+  if (!done) {
+    if (insertAt) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAt), entry);
+    } else {
+      if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+      lines.push_back("[" + section + "]");
+      lines.push_back(entry);
+    }
+  }
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return atomicWrite(*path, out);
+}
+
+fs::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return fs::path(xdg) / "tumblecrest";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+  }
+  if (home && *home) return fs::path(home) / ".local" / "share" / "tumblecrest";
+  return fs::current_path() / "tumblecrest-data";
+}
+
+}  // namespace plat::files
