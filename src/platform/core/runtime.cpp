@@ -122,9 +122,8 @@ void Runtime::endRoom() {
       p->alive_ = false;
       gone(*p);
     }
-    // Some other code may still look an ending instance up by id during removal; keep none.
   }
-  asyncQueue_.clear();
+  // Results still queued belong to the game, not to the room: the new room's instances get them.
 }
 
 void Runtime::removeDead() {

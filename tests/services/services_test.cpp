@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "platform/core/runtime.h"
+#include "platform/services/analytics.h"
+#include "platform/services/game_service.h"
+#include "platform/services/message_box.h"
+#include "platform/services/notifications.h"
+#include "platform/services/rewarded_video.h"
+#include "platform/services/share_sheet.h"
+#include "temp_dir.h"
+
+using namespace plat::services;
+using plat::AsyncKind;
+using plat::json;
+
+namespace {
+
+struct Listener : plat::Instance {
+  std::vector<plat::AsyncEvent> events;
+  void onAsync(const plat::AsyncEvent& e) override { events.push_back(e); }
+};
+
+// A runtime with one listener; stand-ins are added as hooks and removed before they go.
+class ServicesTest : public ::testing::Test {
+ protected:
+  ServicesTest() {
+    rt.room.placed.push_back([this] { listener = rt.create<Listener>(0, 0); });
+    rt.start();
+  }
+  ~ServicesTest() override {
+    for (auto* h : added) rt.removeHooks(h);
+  }
+  template <class T>
+  T& hook(T& t) {
+    rt.addHooks(&t);
+    added.push_back(&t);
+    return t;
+  }
+  std::vector<plat::AsyncEvent> of(AsyncKind kind) const {
+    std::vector<plat::AsyncEvent> out;
+    for (const auto& e : listener->events)
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+
+  TempDir dir;
+  plat::Runtime rt;
+  Listener* listener = nullptr;
+  std::vector<plat::FrameHooks*> added;
+};
+
+// ---- analytics --------------------------------------------------------------------------
+
+TEST_F(ServicesTest, AnalyticsLogsOnlyWhileStarted) {
+  DesktopAnalytics a(dir.path);
+  a.event("Before", "Start");
+  EXPECT_FALSE(std::filesystem::exists(dir.path / DesktopAnalytics::kLogFile));
+
+  a.start("UA-TEST-1");
+  EXPECT_TRUE(a.started());
+  a.event("Share", "Cancel");
+  a.event("Share", "Complete", "Mail", 1);
+  a.start("");
+  EXPECT_FALSE(a.started());
+  a.event("After", "Stop", "x", 2);
+
+  std::vector<AnalyticsEvent> want = {{"Share", "Cancel", "", 0, false},
+                                      {"Share", "Complete", "Mail", 1, true}};
+  EXPECT_EQ(a.events(), want);
+  // A new tracker over the same folder reads the same log: it is the record tests look at.
+  EXPECT_EQ(DesktopAnalytics(dir.path).events(), want);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path / DesktopAnalytics::kLogFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(ServicesTest, AnalyticsLinesAreJsonEvenForAwkwardTexts) {
+  DesktopAnalytics a(dir.path);
+  a.start("id");
+  a.event("Quote\"and\nnewline", "bad\xff utf8", "l", 0.5);
+  auto text = std::ifstream(dir.path / DesktopAnalytics::kLogFile);
+  std::string line;
+  int lines = 0;
+  while (std::getline(text, line)) {
+    ++lines;
+    EXPECT_TRUE(json::accept(line)) << line;
+  }
+  EXPECT_EQ(lines, 1);
+  ASSERT_EQ(a.events().size(), 1u);
+  EXPECT_EQ(a.events()[0].category, "Quote\"and\nnewline");
+}
+
+// ---- notifications ----------------------------------------------------------------------
+
+TEST_F(ServicesTest, NotificationsSurviveARestartOfTheGame) {
+  int first, second;
+  {
+    DesktopNotifications n(dir.path);
+    first = n.schedule(1000, "Your Ninja Misses You!", "Come climb with him!", "oneHour");
+    second = n.schedule(2000, "Your Ninja Misses You!", "Come enjoy DOUBLE shurikens for an hour!",
+                        "sixHours");
+    n.schedule(3000, "t", "x", "oneDay");
+    EXPECT_TRUE(n.cancel(second));
+    EXPECT_FALSE(n.cancel(second));
+  }
+  DesktopNotifications again(dir.path);
+  auto p = again.pending();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].id, first);
+  EXPECT_EQ(p[0].at, 1000);
+  EXPECT_EQ(p[0].title, "Your Ninja Misses You!");
+  EXPECT_EQ(p[0].text, "Come climb with him!");
+  EXPECT_EQ(p[0].tag, "oneHour");
+  EXPECT_EQ(p[1].tag, "oneDay");
+  // Ids are never reused, even across restarts.
+  EXPECT_GT(again.schedule(4000, "t", "x", "threeDays"), p[1].id);
+  again.cancelAll();
+  EXPECT_TRUE(DesktopNotifications(dir.path).pending().empty());
+}
+
+TEST_F(ServicesTest, NotificationsWhoseTimeHasComeAreNoLongerPending) {
+  plat::time::ManualClock clock(1000);
+  DesktopNotifications n(dir.path, &clock);
+  n.schedule(1500, "t", "a", "soon");
+  n.schedule(5000, "t", "b", "later");
+  EXPECT_EQ(n.pending().size(), 2u);
+  clock.set(1500);
+  ASSERT_EQ(n.pending().size(), 1u);
+  EXPECT_EQ(n.pending()[0].tag, "later");
+}
+
+TEST_F(ServicesTest, DamagedScheduleStartsEmpty) {
+  std::ofstream(dir.path / DesktopNotifications::kScheduleFile) << R"({"nextId": 3, "pending": [{"id": 1}]})";
+  DesktopNotifications n(dir.path);
+  EXPECT_TRUE(n.pending().empty());
+  EXPECT_EQ(n.schedule(10, "t", "x", "a"), 1);
+}
+
+// The binary's --notification TAG: the opened result reaches the game on its first frame.
+TEST_F(ServicesTest, OpeningANotificationDeliversItsTagOnTheFrameLoop) {
+  DesktopNotifications n(dir.path);
+  hook(n);
+  n.schedule(99999, "t", "x", "sixHours");
+  EXPECT_TRUE(n.opened("sixHours"));
+  EXPECT_TRUE(of(AsyncKind::Notification).empty());
+  rt.frame();
+  auto got = of(AsyncKind::Notification);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data["type"], "local");
+  EXPECT_EQ(got[0].data["status"], 1);
+  EXPECT_EQ(got[0].data["data"], "sixHours");
+  EXPECT_TRUE(n.pending().empty());
+
+  EXPECT_FALSE(n.opened("bad\ntag"));
+  EXPECT_FALSE(n.opened(std::string(1000, 'a')));
+  rt.frame();
+  EXPECT_EQ(of(AsyncKind::Notification).size(), 1u);
+}
+
+// ---- game service -----------------------------------------------------------------------
+
+TEST_F(ServicesTest, SignInAnswersOnTheNextFrameWithAPlayerKeptOnDisk) {
+  FakeMessageBox box;
+  std::string id;
+  {
+    DesktopGameService g(dir.path, &box);
+    hook(g);
+    g.signIn();
+    EXPECT_TRUE(of(AsyncKind::Social).empty());
+    rt.frame();
+    auto got = of(AsyncKind::Social);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].data["id"], kLocalPlayerResult);
+    EXPECT_EQ(got[0].data["status"], 1);
+    id = got[0].data["playerid"];
+    EXPECT_EQ(id.rfind("local-", 0), 0u);
+    EXPECT_FALSE(got[0].data["name"].get<std::string>().empty());
+    EXPECT_TRUE(g.signedIn());
+    EXPECT_TRUE(g.achievementsAvailable());
+    rt.removeHooks(&g);
+    added.clear();
+  }
+  DesktopGameService again(dir.path);
+  EXPECT_FALSE(again.signedIn());
+  again.signIn();
+  EXPECT_EQ(again.playerId(), id);
+}
+
+TEST_F(ServicesTest, DamagedPlayerFileRefusesSignInRatherThanMakingANewPlayer) {
+  std::ofstream(dir.path / DesktopGameService::kPlayerFile) << "{broken";
+  DesktopGameService g(dir.path);
+  hook(g);
+  g.signIn();
+  rt.frame();
+  auto got = of(AsyncKind::Social);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data["status"], 0);
+  EXPECT_FALSE(g.signedIn());
+  std::ifstream in(dir.path / DesktopGameService::kPlayerFile);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{broken");
+}
+
+TEST_F(ServicesTest, LeaderboardAndAchievementsAreKeptOnlyWhenSignedIn) {
+  FakeMessageBox box;
+  DesktopGameService g(dir.path, &box);
+  g.postScore("board", 10);
+  g.postAchievement("ach_bb1", 100);
+  g.showLeaderboard();
+  ASSERT_EQ(box.texts.size(), 1u);
+  EXPECT_NE(box.texts[0].find("no leaderboard"), std::string::npos) << box.texts[0];
+
+  g.signIn();
+  for (double s : {120.0, 3500.0, 120.0, 40.0}) g.postScore("board", s);
+  g.postAchievement("ach_bb1", 100);
+  g.postAchievement("ach_bb1", 20);  // a later, lower report does not undo it
+  g.postAchievement("", 100);
+  EXPECT_EQ(g.scores()["board"], (std::vector<double>{3500, 120, 40}));
+  EXPECT_EQ(g.achievements(), (std::map<std::string, double>{{"ach_bb1", 100}}));
+
+  g.showLeaderboard();
+  ASSERT_EQ(box.texts.size(), 2u);
+  EXPECT_NE(box.texts[1].find("1. "), std::string::npos);
+  EXPECT_NE(box.texts[1].find("3500"), std::string::npos);
+  EXPECT_LT(box.texts[1].find("3500"), box.texts[1].find("120"));
+}
+
+// ---- rewarded video ---------------------------------------------------------------------
+
+TEST_F(ServicesTest, RewardedVideoLoadsShowsAClipAndRewards) {
+  DesktopRewardedVideo ad(/*clipFrames=*/5);
+  hook(ad);
+  EXPECT_FALSE(ad.show());
+  ad.load("");
+  rt.frame();
+  ASSERT_EQ(of(AsyncKind::Ad).size(), 1u);
+  EXPECT_EQ(of(AsyncKind::Ad)[0].data["type"], kAdLoadFailed);
+
+  ad.load("unit-1");
+  ad.setVolume(250);
+  rt.frame();
+  EXPECT_EQ(of(AsyncKind::Ad).back().data["type"], kAdLoaded);
+  EXPECT_TRUE(ad.show());
+  EXPECT_FALSE(ad.show());  // one at a time
+  std::vector<double> progress;
+  for (int i = 0; i < 5; ++i) {
+    progress.push_back(ad.clip().progress);
+    EXPECT_TRUE(ad.clip().showing);
+    EXPECT_EQ(ad.clip().volume, 100);
+    rt.frame();
+  }
+  EXPECT_FALSE(ad.clip().showing);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LT(progress.back(), 1.0);
+
+  std::vector<int> types;
+  for (const auto& e : of(AsyncKind::Ad)) types.push_back(e.data["type"]);
+  EXPECT_EQ(types, (std::vector<int>{kAdLoadFailed, kAdLoaded, kAdShown, kAdCompleted, kAdEnded}));
+  EXPECT_EQ(of(AsyncKind::Ad)[3].data["rewarded"], 1);
+  EXPECT_TRUE(ad.ready());  // the next one is ready without another load
+}
+
+// ---- share sheet ------------------------------------------------------------------------
+
+TEST_F(ServicesTest, ShareSavesPictureAndTextAndReportsForOneFrame) {
+  std::ofstream(dir.path / "tempSharePic.png") << "PNGDATA";
+  DesktopShareSheet share(dir.path);
+  hook(share);
+  share.prepare();
+  EXPECT_TRUE(share.addPicture("tempSharePic.png"));
+  share.addText("I climbed 300 feet! https://example.test");
+  EXPECT_TRUE(share.launch(0, 0, 100, 100));
+  EXPECT_FALSE(share.finished());
+  rt.frame();
+  EXPECT_TRUE(share.finished());
+  EXPECT_TRUE(share.completed());
+  EXPECT_EQ(share.activity(), DesktopShareSheet::kActivitySavedToFolder);
+  EXPECT_EQ(share.activityText(), "Saved to folder");
+  auto folder = dir.path / DesktopShareSheet::kFolder;
+  std::ifstream png(folder / "share-0001.png"), txt(folder / "share-0001.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}), "PNGDATA");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(txt), {}),
+            "I climbed 300 feet! https://example.test\n");
+  rt.frame();
+  EXPECT_FALSE(share.finished());
+  EXPECT_EQ(share.activity(), -1);
+
+  // A second share gets new files; one with nothing to save ends without completing.
+  share.launch(0, 0, 1, 1);
+  rt.frame();
+  EXPECT_TRUE(std::filesystem::exists(folder / "share-0002.png"));
+  share.prepare();
+  EXPECT_FALSE(share.addPicture("missing.png"));
+  EXPECT_FALSE(share.addPicture("../../etc"));
+  share.launch(0, 0, 1, 1);
+  rt.frame();
+  EXPECT_TRUE(share.finished());
+  EXPECT_FALSE(share.completed());
+}
+
+// ---- message box ------------------------------------------------------------------------
+
+TEST_F(ServicesTest, MessageBoxCountsDownAndAnswersWhenItCloses) {
+  std::ostringstream printed;
+  DesktopMessageBox box(/*framesOnScreen=*/3, &printed);
+  hook(box);
+  int a = box.show("File corruption detected, please load from cloud backup!");
+  int b = box.show("second");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(printed.str(),
+            "[message] File corruption detected, please load from cloud backup!\n[message] second\n");
+  ASSERT_EQ(box.shown().size(), 2u);
+  EXPECT_EQ(box.shown()[0].framesLeft, 3);
+  EXPECT_TRUE(box.dismiss(b));
+  EXPECT_FALSE(box.dismiss(b));
+  rt.frame();
+  rt.frame();
+  EXPECT_EQ(box.shown().size(), 1u);
+  rt.frame();
+  EXPECT_TRUE(box.shown().empty());
+  auto got = of(AsyncKind::Dialog);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].data["id"], b);
+  EXPECT_EQ(got[1].data["id"], a);
+}
+
+// A result caused during a frame that ends in a room restart still reaches the next room.
+TEST_F(ServicesTest, ResultsSurviveARoomRestartInTheFrameThatCausedThem) {
+  struct Asker : plat::Instance {
+    GameService* g = nullptr;
+    void onUpdate() override {
+      if (g) {
+        g->signIn();
+        g = nullptr;
+        plat::rt().roomRestart();
+      }
+    }
+  };
+  DesktopGameService g(dir.path);
+  hook(g);
+  rt.create<Asker>(0, 0)->g = &g;
+  rt.frame();  // sign-in asked, then the room restarts
+  rt.frame();
+  auto got = of(AsyncKind::Social);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data["status"], 1);
+}
+
+}  // namespace
