@@ -1,0 +1,145 @@
+#include "platform/audio/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <ostream>
+#include <set>
+#include <unordered_map>
+
+namespace plat::audio {
+
+struct MixerAudio::Impl {
+  bool sdlInit = false;
+  bool open = false;
+  int bytesPerSecond = 0;
+  // name -> chunk; a null chunk marks a file that failed to load (not tried again).
+  std::unordered_map<std::string, Mix_Chunk*> chunks;
+  struct Pending {
+    std::string group;
+    std::deque<std::string> names;
+  };
+  std::deque<Pending> pending;
+  std::set<std::string> requested;
+  std::set<std::string> loaded;
+};
+
+namespace {
+int mixVolume(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME)); }
+
+void applyPan(int channel, double pan) {
+  const double l = std::min(1.0, 1.0 - pan), r = std::min(1.0, 1.0 + pan);
+  Mix_SetPanning(channel, static_cast<Uint8>(std::lround(255 * l)),
+                 static_cast<Uint8>(std::lround(255 * r)));
+}
+}  // namespace
+
+MixerAudio::MixerAudio(SoundTable table, std::ostream* messages)
+    : Audio(std::move(table)), impl_(std::make_unique<Impl>()) {
+  setMessageStream(messages);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reportOnce("device", std::string("no audio device (") + SDL_GetError() + "); playing silently");
+    return;
+  }
+  impl_->sdlInit = true;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    reportOnce("device", std::string("no audio device (") + Mix_GetError() + "); playing silently");
+    return;
+  }
+  impl_->open = true;
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&freq, &format, &channels))
+    impl_->bytesPerSecond = freq * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+  Mix_AllocateChannels(kVoiceCount);
+}
+
+MixerAudio::~MixerAudio() {
+  if (impl_->open) {
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : impl_->chunks)
+      if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+  }
+  if (impl_->sdlInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerAudio::silent() const { return !impl_->open; }
+
+void MixerAudio::backendLoadGroup(const std::string& group, const std::vector<std::string>& names) {
+  if (!impl_->requested.insert(group).second) return;  // already loading or loaded
+  impl_->pending.push_back({group, std::deque<std::string>(names.begin(), names.end())});
+}
+
+bool MixerAudio::backendGroupLoaded(const std::string& group) const {
+  return impl_->loaded.count(group) != 0;
+}
+
+// Without a device there is nothing to read, so a group is in at the next frame.
+void MixerAudio::beginFrame() { loadSome(impl_->open ? kFilesPerFrame : -1); }
+
+void MixerAudio::finishLoading() { loadSome(-1); }
+
+// Loads up to `budget` files (all when negative); a group counts as loaded once its last file
+// has been tried, so one broken file does not hold the rest of the group back.
+void MixerAudio::loadSome(int budget) {
+  while (!impl_->pending.empty()) {
+    auto& p = impl_->pending.front();
+    while (!p.names.empty() && budget != 0) {
+      double ignored = 0;
+      backendReady(p.names.front(), &ignored);
+      p.names.pop_front();
+      if (budget > 0) --budget;
+    }
+    if (!p.names.empty()) return;
+    impl_->loaded.insert(p.group);
+    impl_->pending.pop_front();
+  }
+}
+
+bool MixerAudio::backendReady(const std::string& name, double* lengthMs) {
+  *lengthMs = 0;
+  if (!impl_->open) return table().count(name) != 0;
+  auto it = impl_->chunks.find(name);
+  if (it == impl_->chunks.end()) {
+    const auto entry = table().find(name);
+    if (entry == table().end()) return false;
+    Mix_Chunk* chunk = Mix_LoadWAV(entry->second.path.c_str());
+    if (!chunk)
+      reportOnce("file:" + name, "cannot load " + entry->second.path + " (" + Mix_GetError() + ")");
+    it = impl_->chunks.emplace(name, chunk).first;
+  }
+  if (!it->second) return false;
+  if (impl_->bytesPerSecond > 0) *lengthMs = 1000.0 * it->second->alen / impl_->bytesPerSecond;
+  return true;
+}
+
+bool MixerAudio::backendStart(int voice, const Voice& v) {
+  if (!impl_->open) return true;
+  Mix_Chunk* chunk = impl_->chunks[v.name];
+  if (!chunk) return false;
+  Mix_Volume(voice, mixVolume(v.volume));
+  applyPan(voice, v.pan);
+  return Mix_PlayChannel(voice, chunk, v.loop ? -1 : 0) == voice;
+}
+
+void MixerAudio::backendStop(int voice) {
+  if (impl_->open) Mix_HaltChannel(voice);
+}
+
+void MixerAudio::backendSetVolume(int voice, double volume, double pan) {
+  if (!impl_->open) return;
+  Mix_Volume(voice, mixVolume(volume));
+  applyPan(voice, pan);
+}
+
+bool MixerAudio::backendActive(int voice, const Voice& v) const {
+  if (!impl_->open) return Audio::backendActive(voice, v);
+  return Mix_Playing(voice) != 0;
+}
+
+}  // namespace plat::audio
