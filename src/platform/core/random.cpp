@@ -23,6 +23,10 @@ void Random::setSeed(std::uint64_t seed) {
 }
 
 void Random::randomize() {
+  if (fixed_) {
+    setSeed(fixedSeed_);
+    return;
+  }
   setSeed(static_cast<std::uint64_t>(
       std::chrono::system_clock::now().time_since_epoch().count()));
 }

@@ -14,8 +14,14 @@ class Random {
 
   void setSeed(std::uint64_t seed);
   std::uint64_t seed() const { return seed_; }
-  // Seeds from the wall clock: only for play, never in tests.
+  // Seeds from the wall clock: only for play. A fixed seed (tests, replays) makes every later
+  // randomize() take that seed instead, so the game's own reseeding stays repeatable.
   void randomize();
+  void fixSeed(std::uint64_t seed) {
+    fixed_ = true;
+    fixedSeed_ = seed;
+    setSeed(seed);
+  }
 
   std::uint64_t next();           // 64 random bits
   double random(double n);        // real in [0, n)
@@ -37,6 +43,8 @@ class Random {
  private:
   std::uint64_t seed_ = 1;
   std::uint64_t s_[4]{};
+  bool fixed_ = false;
+  std::uint64_t fixedSeed_ = 0;
   bool haveSpare_ = false;
   double spare_ = 0;
 };

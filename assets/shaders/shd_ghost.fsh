@@ -1,0 +1,15 @@
+#version 330 core
+// The ghost: the picture's shape in a pale blue glow that shimmers with Time.
+in vec2 v_uv;
+in vec4 v_colour;
+uniform sampler2D u_texture;
+uniform float Time;
+out vec4 fragColour;
+void main() {
+  vec4 t = texture(u_texture, v_uv);
+  float lum = t.a > 0.0 ? dot(t.rgb / t.a, vec3(0.299, 0.587, 0.114)) : 0.0;
+  float shimmer = 0.75 + 0.25 * sin(Time * 3.0 + gl_FragCoord.y * 0.05);
+  vec3 ghost = mix(vec3(0.55, 0.75, 1.0), vec3(1.0), lum * 0.6);
+  float a = t.a * 0.65 * shimmer * v_colour.a;
+  fragColour = vec4(ghost * v_colour.rgb * a, a);
+}

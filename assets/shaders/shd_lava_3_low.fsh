@@ -1,0 +1,14 @@
+#version 330 core
+// Lava look 3 without motion, for low-quality mode.
+in vec2 v_uv;
+in vec4 v_colour;
+uniform sampler2D u_texture;
+out vec4 fragColour;
+void main() {
+  vec3 scene = texture(u_texture, v_uv).rgb;
+  float band = 0.5 + 0.5 * sin(gl_FragCoord.x * 0.015);
+  vec3 lava = mix(vec3(0.3, 0.05, 0.55), vec3(0.95, 0.6, 1.0), band * 0.5);
+  vec3 c = mix(lava, scene * vec3(0.95, 0.6, 1.0), 0.2);
+  float a = v_colour.a;
+  fragColour = vec4(c * v_colour.rgb * a, a);
+}

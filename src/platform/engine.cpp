@@ -1,0 +1,299 @@
+#include "platform/engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "platform/assets/registry.h"
+#include "platform/audio/mixer_audio.h"
+#include "platform/audio/recorder_audio.h"
+#include "platform/files/files.h"
+#include "platform/gfx/gl_renderer.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/recorder.h"
+#include "platform/input/input.h"
+#include "platform/input/sdl_input.h"
+#include "platform/net/http.h"
+#include "platform/physics/world.h"
+#include "platform/platform.h"
+#include "platform/services/analytics.h"
+#include "platform/services/game_service.h"
+#include "platform/services/message_box.h"
+#include "platform/services/notifications.h"
+#include "platform/services/rewarded_video.h"
+#include "platform/services/share_sheet.h"
+#include "platform/settings/settings.h"
+#include "platform/time/datetime.h"
+
+namespace plat {
+
+struct Engine::Window {
+  std::unique_ptr<gfx::GlWindow> gl;
+};
+
+// Draws what the desktop stand-ins show over the game: the message box's texts and the
+// rewarded video's clip. It runs at the end of the screen-space pass, before the frame is shown.
+class Engine::Overlay : public FrameHooks {
+ public:
+  Overlay(gfx::Renderer& r, services::DesktopMessageBox& m, services::DesktopRewardedVideo& a)
+      : r_(r), messages_(m), ads_(a) {}
+
+  void endFrame() override {
+    const auto clip = ads_.clip();
+    const auto& shown = messages_.shown();
+    if (!clip.showing && shown.empty()) return;
+    if (font_ < 0) {
+      const int spr = r_.sprite("spr_font_outline");
+      if (spr >= 0) font_ = r_.fontAddSprite(spr, "7984352610 ABEFCIJHLDNOPMGKXZQRUWYVTS:!-", true, 2);
+    }
+    const double w = r_.guiWidth(), h = r_.guiHeight();
+    const int oldFont = r_.font();
+    const auto oldH = r_.halign();
+    const auto oldV = r_.valign();
+    const auto oldColour = r_.colour();
+    const double oldAlpha = r_.alpha();
+    r_.setFont(font_);
+    r_.setHAlign(gfx::HAlign::Center);
+    r_.setVAlign(gfx::VAlign::Middle);
+    r_.setColour(gfx::c_white);
+    r_.setAlpha(1);
+    if (clip.showing) {
+      // A stand-in for a rewarded video: a dark screen with a bar that fills as it plays.
+      r_.drawRectangleGradient(0, 0, w, h, gfx::makeColour(20, 24, 48), gfx::makeColour(60, 20, 70), 1);
+      r_.drawText(w / 2, h / 2 - 120, "REWARDED VIDEO");
+      r_.drawRectangle(140, h / 2, w - 140, h / 2 + 40, gfx::makeColour(80, 80, 100), 1);
+      r_.drawRectangle(140, h / 2, 140 + (w - 280) * clip.progress, h / 2 + 40, gfx::makeColour(255, 200, 40), 1);
+    }
+    double y = 160;
+    for (const auto& m : shown) {
+      r_.drawRectangle(60, y - 70, w - 60, y + 70, gfx::c_black, 0.75);
+      std::string text = m.text;
+      for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      r_.drawTextTransformed(w / 2, y, text, 0.55, 0.55, 0);
+      y += 160;
+    }
+    r_.setFont(oldFont);
+    r_.setHAlign(oldH);
+    r_.setVAlign(oldV);
+    r_.setColour(oldColour);
+    r_.setAlpha(oldAlpha);
+  }
+
+ private:
+  gfx::Renderer& r_;
+  services::DesktopMessageBox& messages_;
+  services::DesktopRewardedVideo& ads_;
+  int font_ = -1;
+};
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  runtime_ = std::make_unique<Runtime>();
+  runtime_->debugMode = options_.debug;
+  if (options_.seed) runtime_->rng.fixSeed(*options_.seed);
+  else runtime_->rng.randomize();
+
+  const auto dir = options_.dataDir.empty() ? files::defaultDataDir() : options_.dataDir;
+  try {
+    files_ = std::make_unique<files::Files>(dir);
+  } catch (const std::exception& e) {
+    error_ = std::string("cannot use the data directory ") + dir.string() + ": " + e.what();
+    return;
+  }
+
+  if (options_.manualClock) {
+    auto m = std::make_unique<time::ManualClock>();
+    manual_ = m.get();
+    clock_ = std::move(m);
+  } else {
+    clock_ = std::make_unique<time::SystemClock>();
+  }
+
+  device_ = std::make_unique<device::Device>(options_.headless ? device::Device::UrlMode::Record : device::Device::UrlMode::Open);
+  device_->setOsType(options_.os);
+  device_->setWindowSize(options_.windowWidth, options_.windowHeight);
+  device_->setDisplaySize(options_.windowWidth, options_.windowHeight);
+
+  settings_ = std::make_unique<Settings>(Settings::loadForGame(dir));
+  registry_ = std::make_unique<assets::Registry>(assets::Registry::fromBuild());
+
+  if (!options_.headless) {
+    window_ = std::make_unique<Window>();
+    window_->gl = gfx::GlWindow::create("Tumblecrest", options_.windowWidth, options_.windowHeight, false);
+    if (!window_->gl) {
+      error_ = "cannot open a window with OpenGL 3.3 (try --headless)";
+      return;
+    }
+    int dw = 0, dh = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      dw = mode.w;
+      dh = mode.h;
+      device_->setDisplaySize(dw, dh);
+    }
+  }
+
+  // Input first, so every later part of the frame sees this frame's touches.
+  if (options_.headless) {
+    auto s = std::make_unique<input::ScriptedInput>();
+    scripted_ = s.get();
+    if (!options_.inputFile.empty() && !s->loadFile(options_.inputFile)) {
+      error_ = "cannot use the input file " + options_.inputFile + ": " + s->error();
+      return;
+    }
+    input_ = std::move(s);
+  } else {
+    input_ = std::make_unique<input::SdlInput>();
+  }
+  runtime_->addHooks(input_.get());
+
+  http_ = std::make_unique<net::Http>(net::httpConfig(*settings_));
+  runtime_->addHooks(http_.get());
+
+  messages_ = std::make_unique<services::DesktopMessageBox>();
+  gameService_ = std::make_unique<services::DesktopGameService>(dir, messages_.get());
+  ads_ = std::make_unique<services::DesktopRewardedVideo>();
+  analytics_ = std::make_unique<services::DesktopAnalytics>(dir);
+  notifications_ = std::make_unique<services::DesktopNotifications>(dir, clock_.get());
+  share_ = std::make_unique<services::DesktopShareSheet>(dir);
+  runtime_->addHooks(messages_.get());
+  runtime_->addHooks(gameService_.get());
+  runtime_->addHooks(ads_.get());
+  runtime_->addHooks(notifications_.get());
+  runtime_->addHooks(share_.get());
+
+  const std::string assetDir = assets::Registry::buildAssetDir();
+  auto table = audio::loadSoundTable(assetDir + "/manifest/sounds.json", assetDir, std::cerr);
+  if (options_.headless) {
+    auto rec = std::make_unique<audio::RecorderAudio>(std::move(table));
+    audioRecorder_ = rec.get();
+    audio_ = std::move(rec);
+  } else {
+    audio_ = std::make_unique<audio::MixerAudio>(std::move(table), &std::cerr);
+  }
+  runtime_->addHooks(audio_.get());
+
+  physics_ = std::make_unique<physics::World>(*runtime_);  // hooks itself into the frame
+
+  if (options_.headless) {
+    auto rec = std::make_unique<gfx::Recorder>(*registry_);
+    recorder_ = rec.get();
+    renderer_ = std::move(rec);
+  } else {
+    auto gl = std::make_unique<gfx::GlRenderer>(*registry_, window_->gl->window());
+    gl_ = gl.get();
+    renderer_ = std::move(gl);
+  }
+  // The overlay draws at the end of the screen-space pass, before the renderer shows the frame.
+  overlay_ = std::make_unique<Overlay>(*renderer_, *messages_, *ads_);
+  runtime_->addHooks(overlay_.get());
+  runtime_->addHooks(renderer_.get());
+
+  Platform p;
+  p.files = files_.get();
+  p.clock = clock_.get();
+  p.input = input_.get();
+  p.device = device_.get();
+  p.gfx = renderer_.get();
+  p.assets = registry_.get();
+  p.audio = audio_.get();
+  p.physics = physics_.get();
+  p.http = http_.get();
+  p.settings = settings_.get();
+  p.messages = messages_.get();
+  p.gameService = gameService_.get();
+  p.ads = ads_.get();
+  p.analytics = analytics_.get();
+  p.notifications = notifications_.get();
+  p.share = share_.get();
+  install(p);
+
+  if (!options_.notificationTag.empty() && !notifications_->opened(options_.notificationTag))
+    std::cerr << "tumblecrest: ignoring a notification tag that is too long or not plain text\n";
+  lastTicks_ = SDL_GetTicks64();
+}
+
+Engine::~Engine() {
+  if (runtime_) {
+    // Instances may release platform resources as they go; end them while the parts exist.
+    runtime_->removeHooks(overlay_.get());
+  }
+  install(Platform{});
+  runtime_.reset();
+}
+
+void Engine::pumpWindowEvents() {
+  if (!window_) return;
+  auto* sdl = static_cast<input::SdlInput*>(input_.get());
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) quit_ = true;
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        device_->setPaused(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        device_->setPaused(false);
+    }
+    sdl->handleEvent(e);
+  }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_->gl->window(), &w, &h);
+  if (w > 0 && h > 0) device_->setWindowSize(w, h);
+}
+
+void Engine::pace() {
+  const std::uint64_t now = SDL_GetTicks64();
+  if (!options_.headless && !options_.unthrottled) {
+    const std::uint64_t frameMs = 1000 / 60;
+    const std::uint64_t spent = now - lastTicks_;
+    if (spent < frameMs) SDL_Delay(static_cast<std::uint32_t>(frameMs - spent));
+  }
+  const std::uint64_t after = SDL_GetTicks64();
+  device_->tick(static_cast<double>(after - lastTicks_) / 1000.0);
+  lastTicks_ = after;
+}
+
+bool Engine::step() {
+  if (!ok()) return false;
+  pumpWindowEvents();
+  if (quit_ || runtime_->endRequested()) return false;
+  // Touches are mapped from window pixels into the screen-space layer and, through the view
+  // the game set last frame, into the room.
+  const auto& v = renderer_->view();
+  input_->setScreenMapping(device_->windowWidth(), device_->windowHeight(), renderer_->guiWidth(),
+                           renderer_->guiHeight());
+  input_->setView(v.x, v.y, v.w, v.h);
+  runtime_->frame();
+  pace();
+  return !runtime_->endRequested();
+}
+
+bool Engine::writeScreenshot(const std::string& path) {
+  if (gl_) return gl_->saveScreenshot(path);
+  if (recorder_ && recorder_->softwareFrames()) return gfx::savePng(path, recorder_->guiImage());
+  return false;
+}
+
+int Engine::run() {
+  if (!ok()) {
+    std::cerr << "tumblecrest: " << error_ << "\n";
+    return 1;
+  }
+  if (!options_.screenshot.empty() && recorder_) recorder_->setSoftwareFrames(true);
+  runtime_->start();
+  long done = 0;
+  while (options_.frames < 0 || done < options_.frames) {
+    if (!step()) break;
+    ++done;
+  }
+  if (!options_.screenshot.empty()) {
+    if (!writeScreenshot(options_.screenshot)) {
+      std::cerr << "tumblecrest: could not write the screenshot " << options_.screenshot << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,73 @@
+#pragma once
+// The real renderer: OpenGL 3.3 core (through libepoxy) on an SDL2 window.
+//
+// - Every picture of the manifest is loaded at construction and packed into a few atlas
+//   pages, so a frame of sprites, text and rectangles costs a handful of draw calls: a batch
+//   breaks only on a change of texture page, shader, uniforms, blend or target.
+// - The application surface is a framebuffer of its own; at the screen-space pass it is
+//   copied into the screen layer (the guiWidth × guiHeight picture that is shown), which the
+//   end of the frame scales onto the window, letterboxed, and presents.
+// - Textures and framebuffers hold premultiplied alpha. A game shader reads the texture
+//   "u_texture" at "v_uv" with the vertex colour "v_colour" (straight alpha) and writes a
+//   premultiplied "fragColour" (see assets/shaders/).
+#include <memory>
+
+#include "platform/gfx/renderer.h"
+
+struct SDL_Window;
+
+namespace plat::gfx {
+
+class GlRenderer : public Renderer {
+ public:
+  // The window must have a current OpenGL 3.3 core (or later) context.
+  GlRenderer(const assets::Registry& registry, SDL_Window* window);
+  ~GlRenderer() override;
+
+  // The picture that is shown: the screen layer as the last frame left it.
+  bool readScreen(Image& out);
+  bool saveScreenshot(const std::string& path);
+  // Present at the end of each frame (off in tests that only read pictures back).
+  void setPresent(bool on) { presentEnabled_ = on; }
+  // Atlas pages and other textures in use.
+  int texturePages() const;
+  std::string rendererName() const;
+
+ protected:
+  void quad(const Source& src, const SoftQuad& q, const std::array<float, 4>& srcRect) override;
+  void targetChanged(int target) override;
+  void stateChanged() override;
+  void clearTarget(ColourF c) override;
+  void surfaceMade(int surf, int w, int h) override;
+  void surfaceGone(int surf) override;
+  bool readSurface(int surf, Image& out) override;
+  void spriteMade(int spr, const Image& pixels) override;
+  void spriteGone(int spr) override;
+  void guiStart() override;
+  void present() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  SDL_Window* window_;
+  bool presentEnabled_ = true;
+};
+
+// A window with an OpenGL 3.3 core context, for the binary, tests and benchmarks. Set
+// SDL_VIDEODRIVER=offscreen before creating one to render without a display (Mesa's EGL).
+class GlWindow {
+ public:
+  // Null on failure (the reason is on stderr).
+  static std::unique_ptr<GlWindow> create(const std::string& title, int width, int height, bool hidden);
+  ~GlWindow();
+  SDL_Window* window() const { return window_; }
+  void* context() const { return context_; }
+
+ private:
+  GlWindow() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool ownsVideo_ = false;
+};
+
+}  // namespace plat::gfx

@@ -1,0 +1,150 @@
+#include "platform/gfx/image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+namespace plat::gfx {
+
+Image Image::crop(int x, int y, int w, int h) const {
+  Image out(std::max(w, 0), std::max(h, 0));
+  for (int j = 0; j < out.height; ++j)
+    for (int i = 0; i < out.width; ++i) out.at(i, j) = get(x + i, y + j);
+  return out;
+}
+
+bool loadPng(const std::string& path, Image& out) {
+  out = Image();
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) return false;
+  out = Image(w, h);
+  std::memcpy(out.pixels.data(), data, static_cast<std::size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+bool savePng(const std::string& path, const Image& img) {
+  if (img.empty()) return false;
+  return stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4) != 0;
+}
+
+namespace {
+
+struct Sample {
+  float r, g, b, a;
+};
+
+Sample sampleBilinear(const Image& src, float u, float v, float l, float t, float r, float b) {
+  // Clamp to the centres of the border texels of the allowed rectangle.
+  r = std::min(r, static_cast<float>(src.width));
+  b = std::min(b, static_cast<float>(src.height));
+  l = std::max(l, 0.f);
+  t = std::max(t, 0.f);
+  u = std::clamp(u, l + 0.5f, std::max(l + 0.5f, r - 0.5f)) - 0.5f;
+  v = std::clamp(v, t + 0.5f, std::max(t + 0.5f, b - 0.5f)) - 0.5f;
+  int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+  float fx = u - x0, fy = v - y0;
+  int x1 = std::min(x0 + 1, static_cast<int>(r) - 1), y1 = std::min(y0 + 1, static_cast<int>(b) - 1);
+  x0 = std::clamp(x0, 0, src.width - 1);
+  y0 = std::clamp(y0, 0, src.height - 1);
+  x1 = std::clamp(x1, 0, src.width - 1);
+  y1 = std::clamp(y1, 0, src.height - 1);
+  const Rgba* p[4] = {&src.at(x0, y0), &src.at(x1, y0), &src.at(x0, y1), &src.at(x1, y1)};
+  float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+  // Interpolate premultiplied so transparent neighbours do not darken edges.
+  Sample s{0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    float a = p[i]->a / 255.f * w[i];
+    s.r += p[i]->r / 255.f * a;
+    s.g += p[i]->g / 255.f * a;
+    s.b += p[i]->b / 255.f * a;
+    s.a += a;
+  }
+  if (s.a > 0) {
+    s.r /= s.a;
+    s.g /= s.a;
+    s.b /= s.a;
+  }
+  return s;
+}
+
+inline std::uint8_t toByte(float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); }
+
+void blendPixel(Rgba& d, Sample s, BlendMode mode) {
+  if (s.a <= 0) return;
+  float da = d.a / 255.f;
+  float dr = d.r / 255.f, dg = d.g / 255.f, db = d.b / 255.f;
+  if (mode == BlendMode::Additive) {
+    d.r = toByte(dr + s.r * s.a);
+    d.g = toByte(dg + s.g * s.a);
+    d.b = toByte(db + s.b * s.a);
+    d.a = toByte(std::max(da, s.a));
+    return;
+  }
+  float oa = s.a + da * (1 - s.a);
+  if (oa <= 0) {
+    d = Rgba{};
+    return;
+  }
+  d.r = toByte((s.r * s.a + dr * da * (1 - s.a)) / oa);
+  d.g = toByte((s.g * s.a + dg * da * (1 - s.a)) / oa);
+  d.b = toByte((s.b * s.a + db * da * (1 - s.a)) / oa);
+  d.a = toByte(oa);
+}
+
+void rasterTriangle(Image& dst, const Image* src, const SoftQuad& q, const int idx[3], BlendMode blend,
+                    int cl, int ct, int cr, int cb, float sl, float st, float sr, float sb, int strictK) {
+  float x0 = q.x[idx[0]], y0 = q.y[idx[0]], x1 = q.x[idx[1]], y1 = q.y[idx[1]], x2 = q.x[idx[2]], y2 = q.y[idx[2]];
+  float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (std::fabs(area) < 1e-6f) return;
+  int minX = std::max({cl, 0, static_cast<int>(std::floor(std::min({x0, x1, x2})))});
+  int maxX = std::min({cr, dst.width, static_cast<int>(std::ceil(std::max({x0, x1, x2})))});
+  int minY = std::max({ct, 0, static_cast<int>(std::floor(std::min({y0, y1, y2})))});
+  int maxY = std::min({cb, dst.height, static_cast<int>(std::ceil(std::max({y0, y1, y2})))});
+  for (int py = minY; py < maxY; ++py) {
+    for (int px = minX; px < maxX; ++px) {
+      float cx = px + 0.5f, cy = py + 0.5f;
+      float w0 = ((x1 - cx) * (y2 - cy) - (x2 - cx) * (y1 - cy)) / area;
+      float w1 = ((x2 - cx) * (y0 - cy) - (x0 - cx) * (y2 - cy)) / area;
+      float w2 = 1 - w0 - w1;
+      const float eps = -1e-5f;
+      if (w0 < eps || w1 < eps || w2 < eps) continue;
+      float w[3] = {w0, w1, w2};
+      // The diagonal belongs to the first triangle only, so no pixel is blended twice.
+      if (strictK >= 0 && w[strictK] <= 1e-5f) continue;
+      ColourF c{0, 0, 0, 0};
+      float u = 0, v = 0;
+      for (int k = 0; k < 3; ++k) {
+        const ColourF& ck = q.colour[idx[k]];
+        c.r += ck.r * w[k];
+        c.g += ck.g * w[k];
+        c.b += ck.b * w[k];
+        c.a += ck.a * w[k];
+        u += q.u[idx[k]] * w[k];
+        v += q.v[idx[k]] * w[k];
+      }
+      Sample s{1, 1, 1, 1};
+      if (src && !src->empty()) s = sampleBilinear(*src, u, v, sl, st, sr, sb);
+      s.r *= c.r;
+      s.g *= c.g;
+      s.b *= c.b;
+      s.a *= c.a;
+      blendPixel(dst.at(px, py), s, blend);
+    }
+  }
+}
+
+}  // namespace
+
+void rasterQuad(Image& dst, const Image* src, const SoftQuad& q, BlendMode blend, int clipL, int clipT,
+                int clipR, int clipB, float srcL, float srcT, float srcR, float srcB) {
+  static const int a[3] = {0, 1, 2}, b[3] = {0, 2, 3};
+  rasterTriangle(dst, src, q, a, blend, clipL, clipT, clipR, clipB, srcL, srcT, srcR, srcB, -1);
+  rasterTriangle(dst, src, q, b, blend, clipL, clipT, clipR, clipB, srcL, srcT, srcR, srcB, 2);
+}
+
+}  // namespace plat::gfx
