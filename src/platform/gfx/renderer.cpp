@@ -685,6 +685,9 @@ void Renderer::beginWorldDraw() {
   pass_ = Pass::World;
   targetStack_.clear();
   targetChanged(kApplicationSurface);
+  // Each frame starts from a clear picture, as a window's display does, so nothing that moved
+  // leaves a trail where no background covers it.
+  clearTarget(toColourF(c_black, 1));
   for (int sys : particles_.systems())
     if (particles_.system(sys)->autoUpdate) particles_.systemUpdate(sys);
   // Without a runtime there are no instances to sort among: draw the automatic systems first.
