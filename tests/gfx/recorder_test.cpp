@@ -196,7 +196,7 @@ TEST_F(RecorderTest, TheWorldPassDrawsThroughTheViewAndTheGuiLayerDoesNot) {
   Image app;
   ASSERT_TRUE(r.surfaceRead(kApplicationSurface, app));
   EXPECT_EQ(app.get(5, 5), kRed);
-  EXPECT_EQ(app.get(12, 12), kClear);
+  EXPECT_EQ(app.get(12, 12), (Rgba{0, 0, 0, 255}));  // every frame starts from opaque black
   EXPECT_EQ(r.guiImage().get(5, 5), kRed);  // the screen shows the world under the layer
   EXPECT_EQ(r.guiImage().get(104, 188), kBlue);
   auto rects = r.callsOf(DrawCall::Kind::Rect);
