@@ -1,22 +1,37 @@
 #pragma once
 // The controller: the one instance that runs the game. Its fields are the shared state of a
 // run; world objects read them every frame and write a few. Each screen keeps its own fields
-// in a state struct beside its code, which obj_ctrl inherits, so every field keeps its name.
+// in a state struct beside its code (controller/screens.h), which obj_ctrl inherits, so every
+// field keeps its name.
 //
 // Initial values here are those of a freshly created controller; the create handler sets the
 // ones that depend on the room, the window or the profile.
 #include <string>
 
+#include "controller/screens.h"
 #include "controller/zone_table.h"
 #include "platform/core/instance.h"
 
-class obj_ctrl : public plat::Instance, public ZoneTableState {
+class obj_ctrl : public plat::Instance,
+                 public ZoneTableState,
+                 public FpsTestState,
+                 public SettingsState,
+                 public ZoneEndState,
+                 public LessonState,
+                 public HudState,
+                 public SceneryStoreState,
+                 public LoadingState,
+                 public PopupState,
+                 public PostGameState,
+                 public TitleState {
  public:
   // Game and view state.
   int gameState = 3;    // 0 playing, 1 paused, 2 store, 3 title, 4 post-game, 5/6 tutorial
   int cameraState = 1;  // 0 follow, 1 intro pan, 4 zoom out, 5 zoom in, 6/7 tutorial
   double camX = 0, camY = 0;
   double camShakeX = 0, camShakeTotal = 0;
+  // The view as last placed (room space, shake included); the camera modes change its size.
+  double viewX = 0, viewY = 0, viewW = 1080, viewH = 1920;
   double tempTicker = 0;
   double newGroundTop = 0;
   double groundHeightBottom = 0;
@@ -58,30 +73,59 @@ class obj_ctrl : public plat::Instance, public ZoneTableState {
   double rainbowJumpsNumber = 0, rainbowDisplayLeft = 0, rainbowDisplayWidth = 0;
   double heightDisplayXShake = 0, heightDisplayYShake = 0;
   int displayLevelUp = 0;
-  int postGameRetry = 0, postGameRetryRan = 0;
-  int transitionRestart = 0;
-
-  // Ceremonies and screens that world objects test.
-  int beltUpDisplay = 0;
-  int transitionScreen = 0;
-  int transitionStage = 0;
-  std::string transitionName, transitionRange;
-  int transitionColor = 0xFFFFFF;
-  int specialPopup = 0;
-  int settingsMenu = 0;
-  int loadingScreen = 0;
-  int fullScreenTutorialSecondAnimation = 0;
-  int mainGaussianBack = -1;
-  double mainScreenUIAlpha = 1;
-  double overlayYSpeed = 0.8;
 
   // Audio and services.
   int audioMainPlay = 1, audioGameplayPlay = 0;
   int noShowLeader = 0;
   int pushHasHappened = 0;
   int shareLaunch = 0, shareWaiting = 0;
-  int fpsTestActive = 0;
 
   // Particles made at creation (handles from the drawing layer; -1 none).
   int explosionSystem = -1, partTypeExplosion = -1;
+
+  // Handlers.
+  void onCreate() override;
+  void onGameStart() override;
+  void onDestroy() override;
+  void onRoomEnd() override;
+  void onAlarm(int index) override;
+  void onUpdate() override;
+  void onDrawEnd() override;
+  void onDrawGui() override;
+  void onAsync(const plat::AsyncEvent& event) override;
+
+  // Pieces of the update handler and the alarms, public for the screens and for tests.
+  // Returns false when the frame's update handler ends early (the pause entry).
+  bool updatePlaying();
+  void updateCamera();
+  void updateLava();
+  void blockSpawner();   // alarm 0
+  void lavaHold();       // alarm 1
+  void resumePlay();     // alarm 2
+  void shurikenSpawn();  // alarm 4
+  void runStart();       // alarm 8
+  void musicAlarm();     // alarm 9
+  void signInWatchdog(); // alarm 6
+
+  // The lava pass's band: visible height b (clamped to the render target) and "Depth".
+  struct LavaBand {
+    double r = 0, b = 0, top = 0, depth = 1;
+  };
+  LavaBand lavaBand() const;
+
+  // The screen-space layer and view sizes for a window, by the rule of the create handler.
+  struct Layout {
+    double aspect = 0, guiW = 0, guiH = 0, viewW = 0, viewH = 0;
+  };
+  static Layout layoutFor(int windowW, int windowH, bool windows);
+
+ private:
+  void placeView();
+  void setViewSize(double w);
+  void saveXpAndTime();
 };
+
+// Pauses into the settings menu (controller scope).
+void scr_launch_settings();
+// The paid retry of the current zone (stageNumberOn at least 1).
+void scr_restart_zone();

@@ -2,6 +2,9 @@
 
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
+#include "platform/platform.h"
+#include "world/contacts.h"
+#include "world/walls.h"
 
 void game_setup_room(plat::Runtime& runtime) {
   // 1080 wide, the view's width; tall enough for the last zone's sky (its stops reach about
@@ -9,6 +12,11 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.width = 1080;
   runtime.room.height = 290000;
   runtime.room.placed.clear();
+  // TODO(placed instances): the backdrop controller, the debug tuning object, the ad and
+  // share controllers.
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_ctrl>(0, 0, 5); });
+  runtime.room.placed.push_back([] { scr_create_side_walls(); });
   runtime.onGameRestart = resetGlobals;
+  // Characters and blocks touch only the kinds the world names.
+  if (plat::physics::World* world = plat::sys().physics) scr_register_contacts(*world);
 }

@@ -1,0 +1,131 @@
+#include "controller/screens.h"
+
+#include "controller/obj_ctrl.h"
+#include "platform/gfx/renderer.h"
+#include "platform/platform.h"
+#include "platform/services/notifications.h"
+#include "profile/save_map.h"
+
+namespace {
+
+void freeSurface(int& surf) {
+  if (surf >= 0)
+    if (plat::gfx::Renderer* g = plat::sys().gfx) g->surfaceFree(surf);
+  surf = -1;
+}
+
+}  // namespace
+
+void scr_init_total_shuriken_display(obj_ctrl& c, int hidden) {
+  // TODO(scr_init_total_shuriken_display): the banner's slide position and timer.
+  c.totalShurikenDisplay = hidden;
+}
+
+void scr_init_level_up(obj_ctrl& c) {
+  // TODO(scr_init_level_up): the post-game level-up banner's counters and timers.
+  c.displayLevelUp = 0;
+}
+
+void scr_init_settings(obj_ctrl& c) {
+  // TODO(scr_init_settings): the panel's buttons, sliders and the options they mirror.
+  (void)c;
+}
+
+void scr_belt_up_init(obj_ctrl& c) {
+  // TODO(scr_belt_up_init): the ceremony's belt, timers, particles and surfaces.
+  c.beltUpDisplay = 0;
+}
+
+void scr_transition_init(obj_ctrl& c) {
+  // TODO(scr_transition_init): the transition screen's timers, scale and surfaces.
+  c.transitionScreen = 0;
+  c.transitionRestart = 0;
+}
+
+void scr_level_up_top_init(obj_ctrl& c) {
+  // TODO(scr_level_up_top_init): the XP bar's level-up flash at the top of the HUD.
+  (void)c;
+}
+
+void scr_store_init(obj_ctrl& c) {
+  // TODO(scr_store_init): the store catalogue (three tabs of six items a page, prices).
+  (void)c;
+}
+
+void scr_init_loading_screen(obj_ctrl& c) {
+  // TODO(scr_init_loading_screen): captions, spinner and closing animation.
+  c.loadingScreen = 0;
+  c.loadingScreenTextTop = 0;
+  c.loadingScreenTextBelow = 0;
+  c.loadingScreenBeginGame = 0;
+}
+
+void scr_achievement_init(obj_ctrl& c) {
+  // TODO(scr_achievement_init): the achievements menu's pages, bars and the popup queue.
+  c.achievementsMenu = 0;
+  c.achievementPopup = 0;
+}
+
+void scr_achievement_post_held_achievements() {
+  // TODO(scr_achievement_post_held_achievements): post the held-back achievement queue once
+  // the platform's achievements are available.
+}
+
+void scr_push_notification_cancel_all() {
+  if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
+}
+
+void scr_objective_ribbon_create(double x, double y, const std::string& text, int kind) {
+  // TODO(scr_objective_ribbon_create): the new-best tape of pegs and rope-jointed ribbon.
+  (void)x;
+  (void)y;
+  (void)text;
+  (void)kind;
+}
+
+void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count) {
+  // TODO(scr_reward_popup_open): the reward popup's slide-in, its wording and, when opened
+  // while playing, the pause into scr_launch_settings' state.
+  c.rewardPopup = 1;
+  c.rewardPopupSprite = sprite;
+  c.rewardPopupCount = count;
+}
+
+void scr_release_ad_popup_picture(obj_ctrl& c) {
+  if (c.adPopupCharacterSprite >= 0)
+    if (plat::gfx::Renderer* g = plat::sys().gfx) g->spriteDelete(c.adPopupCharacterSprite);
+  c.adPopupCharacterSprite = -1;
+}
+
+void scr_post_run_popup_choice(obj_ctrl& c) {
+  // TODO(scr_post_run_popup_choice): choose the rate, watch-an-ad or consent popup after a
+  // room restart; opening one sets specialPopup 1.
+  (void)c;
+}
+
+void scr_loading_screen_close(obj_ctrl& c) {
+  // TODO(scr_loading_screen_close): the closing animation; the screen is gone at once here,
+  // which is what the camera's intro pan waits for.
+  c.loadingScreen = 0;
+  c.loadingScreenBeginGame = 0;
+}
+
+void scr_flox_key_login(const std::string& key) {
+  // TODO(scr_flox_key_login): the backend client's key login with scr_run_flox_events as its
+  // result handler and the ignored error callback (obj_backend_ctrl).
+  (void)key;
+  ++floxKeyLogins;
+}
+
+int floxKeyLogins = 0;
+
+// Releases the surfaces the screens hold (destroy handler).
+void scr_screens_free(obj_ctrl& c) {
+  freeSurface(c.postGameSurface);
+  freeSurface(c.highScoreSignSurface);
+  freeSurface(c.settingsSurface);
+  freeSurface(c.settingsSurfaceBack);
+  freeSurface(c.beltUpSurface);
+  freeSurface(c.transitionSurface);
+  freeSurface(c.storeConfirmSurface);
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The screens and overlays that the start-up and the run flow open or wait for. Each keeps its
+// fields in a state struct that obj_ctrl inherits, so every field keeps its name. The scripts
+// here do what the start-up and the run flow need of them; what each screen's own work adds
+// is marked TODO(<script>).
+#include <string>
+
+#include "controller/postgame.h"
+#include "controller/title.h"
+
+class obj_ctrl;
+
+// The automatic frame-rate test (low-quality mode).
+struct FpsTestState {
+  int fpsTestActive = 0;
+  int fpsTestNotify = 0;
+  int fpsTestNotifyTimer = 0;
+  int fpsTests = 0;
+  double fpsTest = 0;
+  int fpsTestTimer = 0;
+};
+
+// The settings panel.
+struct SettingsState {
+  int settingsMenu = 0;
+  int settingsSurface = -1, settingsSurfaceBack = -1;
+  double settingsX = 0, settingsY = 0;  // top-left corner of the panel, screen space
+};
+
+// The belt-up ceremony and the zone transition screen.
+struct ZoneEndState {
+  int beltUpDisplay = 0;
+  int beltUpSurface = -1;
+  int transitionScreen = 0;
+  int transitionSurface = -1;
+  int transitionStage = 0;
+  std::string transitionName, transitionRange;
+  int transitionColor = 0xFFFFFF;
+  int transitionRestart = 0;  // 1: the screen belongs to a zone retry and keeps the zone
+};
+
+// The three full-screen lessons.
+struct LessonState {
+  int fullScreenTutorial = 0;               // lesson 1
+  int fullScreenTutorialSecondAnimation = 0;  // lesson 2 running
+  int fullScreenTutorialThird = 0;          // lesson 3
+  double fullScreenTutorialThirdAlpha = 0;
+  int fullScreenTutorialThirdTimer = 0;
+};
+
+// HUD, XP bar and the level-up banner.
+struct HudState {
+  double uiAlpha = 1;
+  int uiCharacterInformation = 1;
+  double uiCharacterAlpha = 0;
+  int uiHeightInformation = 1;
+  double uiHeightAlpha = 0;
+  double maxHeightDisplayScale = 1;
+  int tutorialText = 0;
+  int levelDisplayUI = 1;
+  int levelUpSystem = -1, levelUpSystemTop = -1;  // the two level-up particle systems
+  int totalShurikenDisplay = 0;  // 0 slides the total-shuriken banner in, 1 hides it
+};
+
+// Star and line streams, the store scene and its confetti.
+struct SceneryStoreState {
+  int starSystem = -1, lineSystem = -1;
+  double pedistalScaleToSet = 1;
+  double pedistalXScale = 0.75, pedistalYScale = 0.75;
+  int confettiSystem = -1, confettiType = -1;
+  int storeConfirmSurface = -1;
+};
+
+// The loading screen.
+struct LoadingState {
+  int loadingScreen = 0;
+  int loadingScreenTextTop = 0;
+  int loadingScreenTextBelow = 0;
+  int loadingScreenBeginGame = 0;
+  double loadSpinnerRot = 0;
+};
+
+// The achievements menu and popup, the special popups and the reward popup.
+struct PopupState {
+  int achievementsMenu = 0;
+  int achievementPopup = 0;
+  int specialPopup = 0;
+  int specialPopupPlayTimer = 0;
+  int adPopupCharacterSprite = -1;  // the watch-an-ad popup's own character picture
+  int rewardPopup = 0;
+  std::string rewardPopupSprite;
+  int rewardPopupCount = 0;
+  int mainGaussianBack = -1;  // the blurred backdrop; -1 none
+  double overlayYSpeed = 0.8;
+};
+
+// ---- scripts of the screens, as far as the start-up and the run flow need them ----
+void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
+void scr_init_level_up(obj_ctrl& c);
+void scr_init_settings(obj_ctrl& c);
+void scr_belt_up_init(obj_ctrl& c);
+void scr_transition_init(obj_ctrl& c);
+void scr_level_up_top_init(obj_ctrl& c);
+void scr_store_init(obj_ctrl& c);
+void scr_init_loading_screen(obj_ctrl& c);
+void scr_achievement_init(obj_ctrl& c);
+// Posts the saved best height to the leaderboard when signed in (declared with the world's
+// calls into later work).
+void scr_post_scores();
+void scr_achievement_post_held_achievements();
+void scr_push_notification_cancel_all();
+void scr_objective_ribbon_create(double x, double y, const std::string& text, int kind);
+void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count);
+void scr_release_ad_popup_picture(obj_ctrl& c);
+// The post-run popup choice (alarm 11).
+void scr_post_run_popup_choice(obj_ctrl& c);
+// The loading screen starts to close (alarms 7 and 10).
+void scr_loading_screen_close(obj_ctrl& c);
+// The backend key login with scr_run_flox_events as its result handler.
+void scr_flox_key_login(const std::string& key);
+// Releases the surfaces the screens hold (destroy handler).
+void scr_screens_free(obj_ctrl& c);
+// Backend key logins started so far (until the backend client takes them over).
+extern int floxKeyLogins;

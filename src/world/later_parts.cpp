@@ -1,0 +1,24 @@
+// Calls into parts of the game that are not built yet. Each does only what the world needs
+// until its owner replaces it.
+#include <string>
+
+#include "controller/later_kinds.h"
+#include "world/character.h"
+#include "world/world_common.h"
+
+// TODO(achievements): counting and staging of the six achievements.
+void scr_achievement_increment(const std::string&, double) {}
+
+// TODO(services): the leaderboard post of the stored best height.
+void scr_post_scores() {}
+
+bool scr_tutorial_guide_exists() { return plat::rt().exists<obj_character_tutorial>(); }
+// TODO(tutorial): every obj_character_tutorial gets tutorialActive 1 (the guide has no such
+// field yet).
+void scr_tutorial_activate_guides() {}
+
+// TODO(scenery): the zone's sky and scenery around the ground slab.
+void scr_draw_world_background(int, double, double, double) {}
+void scr_draw_world_foreground(int, int, double) {}
+
+void scr_draw_physics() {}

@@ -1,0 +1,42 @@
+#pragma once
+// Shortcuts the world's kinds share: the controller, the platform parts they use, and the few
+// calls into parts of the game that are built elsewhere.
+#include <string>
+
+#include "controller/obj_ctrl.h"
+#include "platform/core/runtime.h"
+
+namespace plat::physics { class World; }
+namespace plat::gfx { class Renderer; }
+namespace plat::audio { class Audio; }
+
+namespace world {
+
+// The controller, or null (title tests, tools).
+obj_ctrl* ctrl();
+plat::physics::World* physics();
+plat::gfx::Renderer* gfx();
+plat::audio::Audio* audio();
+// A sound by name at the given priority; nothing when there is no audio.
+void playSound(const std::string& name, int priority);
+// The picture index of a name, -1 when missing or without a renderer.
+int sprite(const std::string& name);
+
+// The lava top's room y: the room's height - lavaHeight.
+double lavaTop();
+
+}  // namespace world
+
+// ---- Calls into parts built elsewhere (stubs live in later_parts.cpp) ----
+// Counts progress towards an achievement.
+void scr_achievement_increment(const std::string& id, double amount);
+// Posts the stored best height to the leaderboard.
+void scr_post_scores();
+// Whether a tutorial guide exists; every guide is told the tutorial may start.
+bool scr_tutorial_guide_exists();
+void scr_tutorial_activate_guides();
+// The ground slab's scenery behind and in front of its picture.
+void scr_draw_world_background(int zone, double bottom, double distance, double slabY);
+void scr_draw_world_foreground(int zone, int noPrescreen, double slabY);
+// The side wall's world-pass drawing: nothing depends on it.
+void scr_draw_physics();

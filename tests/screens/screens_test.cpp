@@ -1,0 +1,196 @@
+// The title's Play and the post-game screen, played through touches only.
+#include <cmath>
+
+#include "../controller/fixture.h"
+#include "world/character.h"
+
+namespace {
+
+// A started game past the loading screen, with the tutorial done, as a returning player.
+Game& title(Game& g) {
+  g.start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  g.ctrl().loadingScreen = 0;
+  g.ctrl().alarm[10] = -1;
+  return g;
+}
+
+// A room point in the screen-space layer, through the view the next frame's touches use.
+struct GuiPoint {
+  double x, y;
+};
+GuiPoint toGui(Game& g, double roomX, double roomY) {
+  const plat::gfx::View& v = g.engine->gfx().view();
+  const double gw = g.engine->gfx().guiWidth(), gh = g.engine->gfx().guiHeight();
+  return {(roomX - v.x) * gw / v.w, (roomY - v.y) * gh / v.h};
+}
+
+// Steps until the intro pan has brought the camera down onto the title.
+void landOnTitle(Game& g) {
+  for (int i = 0; i < 3000 && g.ctrl().camY < g.rt().room.height - g.ctrl().viewH; ++i) g.step();
+  ASSERT_EQ(g.ctrl().camY, g.rt().room.height - g.ctrl().viewH);
+}
+
+void tapButton(Game& g, const ui::Button& b) { g.tap(b.X, b.Y); }
+
+// The player's character dies for good: its destroy handler runs and the run is over.
+void die(Game& g, int zone) {
+  obj_ctrl& c = g.ctrl();
+  c.gameState = 0;
+  c.stageNumberOn = zone;
+  obj_character* ch = g.rt().first<obj_character>();
+  ASSERT_NE(ch, nullptr);
+  g.rt().destroy(ch);
+  c.gameState = 4;
+}
+
+}  // namespace
+
+TEST_F(GameTest, TappingPlayStartsTheRunAndOnlyWhereTheCameraShowsIt) {
+  Game& g = title(launch());
+  obj_ctrl& c = g.ctrl();
+  g.step();
+  // The button's landed screen point, tapped while the camera is still high above: a miss.
+  const double landedY = c.nextLevel.Y - (g.rt().room.height - c.viewH);
+  g.tap(c.nextLevel.X, landedY);
+  g.step(2);
+  EXPECT_EQ(c.gameState, 3);
+  EXPECT_EQ(c.alarm[8], -1);
+
+  landOnTitle(g);
+  obj_character* ch = g.rt().first<obj_character>();
+  ASSERT_NE(ch, nullptr);
+  EXPECT_NEAR(ch->y, scr_title_character_y(c, ch->image_yscale), 0.05);  // on the pedestal
+  const GuiPoint p = toGui(g, c.nextLevel.X, c.nextLevel.Y);
+  EXPECT_NEAR(p.y, landedY, 1e-6);
+  g.engine->input().press(0, p.x, p.y);
+  g.step(5);
+  EXPECT_EQ(c.nextLevel.Clicked, 1);
+  EXPECT_LT(c.nextLevel.ScaleY, 0.9);
+  EXPECT_EQ(c.gameState, 3);  // nothing happens until the finger lifts
+  g.engine->input().release(0, p.x, p.y);
+  g.step();
+  EXPECT_EQ(c.alarm[8], 1);
+  g.step();
+  EXPECT_EQ(c.gameState, 0);
+  EXPECT_EQ(c.cameraState, 5);
+}
+
+TEST_F(GameTest, TitleButtonsAreInertUnderAPopupOrTheLoadingScreen) {
+  Game& g = title(launch());
+  landOnTitle(g);
+  obj_ctrl& c = g.ctrl();
+  const GuiPoint p = toGui(g, c.nextLevel.X, c.nextLevel.Y);
+  c.specialPopup = 1;
+  g.tap(p.x, p.y);
+  g.step(3);
+  EXPECT_EQ(c.gameState, 3);
+  EXPECT_EQ(c.alarm[8], -1);
+}
+
+class PostGame : public GameTest {
+ protected:
+  // A returning player with a balance, after a run that ended in `zone`.
+  Game& afterDeath(int zone, double balance) {
+    {
+      Game& g = launch();
+      g.start();
+    }
+    Game& g = title(launch());
+    scr_ds_replace_file(ds::kGameFile, ds::kDiamond, balance);
+    g.step();
+    g.ctrl().maxHeightDisplay = 123.9;
+    die(g, zone);
+    return g;
+  }
+  // Until the controls are live: 80 frames of delay, the last of which starts the fade.
+  void untilLive(Game& g) {
+    g.step(98);
+    EXPECT_LT(g.ctrl().postGameUIAlpha, 1);
+    g.step();
+    EXPECT_EQ(g.ctrl().postGameUIAlpha, 1);
+  }
+};
+
+TEST_F(PostGame, FadesInAfterItsDelayAndIgnoresTapsBefore) {
+  Game& g = afterDeath(0, 0);
+  obj_ctrl& c = g.ctrl();
+  g.step(79);
+  EXPECT_EQ(c.postGameUIAlpha, 0);
+  tapButton(g, c.postGameHome);  // during the delay and the fade: nothing
+  tapButton(g, c.postGameReplay);
+  g.step(15);
+  EXPECT_GT(c.postGameUIAlpha, 0);
+  EXPECT_LT(c.postGameUIAlpha, 1);
+  EXPECT_EQ(&g.ctrl(), &c);  // still the same room
+  g.step(5);
+  EXPECT_EQ(c.postGameUIAlpha, 1);
+  EXPECT_EQ(c.postGameRetry, 0);  // the first zone has no retry
+}
+
+TEST_F(PostGame, ReplayRestartsTheRoomAndTheNextRunStartsByItself) {
+  Game& g = afterDeath(0, 0);
+  untilLive(g);
+  obj_ctrl* before = &g.ctrl();
+  tapButton(g, g.ctrl().postGameReplay);
+  EXPECT_NE(&g.ctrl(), before);
+  g.step(6);
+  EXPECT_EQ(g.ctrl().gameState, 0);
+  EXPECT_EQ(global.autoLaunch, 0);
+}
+
+TEST_F(PostGame, HomeRestartsTheRoomOnTheTitle) {
+  Game& g = afterDeath(0, 0);
+  untilLive(g);
+  obj_ctrl* before = &g.ctrl();
+  tapButton(g, g.ctrl().postGameHome);
+  EXPECT_NE(&g.ctrl(), before);
+  g.step(30);
+  EXPECT_EQ(g.ctrl().gameState, 3);
+}
+
+TEST_F(PostGame, PanelShowsTheRunsWholeFeetAndTheBest) {
+  Game& g = afterDeath(0, 0);
+  g.engine->gfx().setRecording(true);
+  bool run = false, best = false, ouch = false;
+  for (int i = 0; i < 100; ++i) {
+    g.step();
+    for (const plat::gfx::DrawCall& d : g.engine->gfx().calls()) {
+      if (d.kind != plat::gfx::DrawCall::Kind::Text || d.target != g.ctrl().postGameSurface) continue;
+      ouch |= d.text == "OUCH!";
+      run |= d.text == "123" && d.font == global.styleLetterFont && d.xscale > 1;
+      best |= d.text == "123" && d.font == global.styleLetterFont && d.xscale < 1;  // the new best
+    }
+  }
+  EXPECT_TRUE(ouch);
+  EXPECT_TRUE(run);
+  EXPECT_TRUE(best);
+}
+
+TEST_F(PostGame, ZoneRetryCostsTenShurikensAndIsOfferedOncePerRoom) {
+  for (double balance : {10.0, 9.0}) {
+    Game& g = afterDeath(2, balance);
+    obj_ctrl& c = g.ctrl();
+    EXPECT_EQ(c.postGameRetry, 1) << balance;
+    untilLive(g);
+    g.step(60);  // the offer slides up
+    EXPECT_NEAR(c.postGameRetryY, g.engine->gfx().guiHeight() - 450, 1);
+    tapButton(g, c.postGameRetryButton);
+    if (balance == 9) {
+      EXPECT_EQ(c.gameState, 4);
+      EXPECT_EQ(c.postGameRetry, 1);
+      EXPECT_EQ(scr_ds_check(profile(), ds::kDiamond, -1), 9);
+      continue;
+    }
+    EXPECT_EQ(scr_ds_check(profile(), ds::kDiamond, -1), 0);
+    EXPECT_EQ(c.diamondDisplay, 0);
+    EXPECT_EQ(c.gameState, 0);
+    EXPECT_EQ(c.postGameRetry, 0);
+    EXPECT_EQ(c.postGameUIAlpha, 0);
+    // Dying again beyond the first zone in the same room: no second offer.
+    g.step(5);
+    die(g, 2);
+    EXPECT_EQ(c.postGameRetry, 0);
+    untilLive(g);
+  }
+}
