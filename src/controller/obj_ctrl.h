@@ -90,6 +90,7 @@ class obj_ctrl : public plat::Instance,
   void onRoomEnd() override;
   void onAlarm(int index) override;
   void onUpdate() override;
+  void onDraw() override;  // the sky
   void onDrawEnd() override;
   void onDrawGui() override;
   void onAsync(const plat::AsyncEvent& event) override;

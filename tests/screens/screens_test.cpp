@@ -122,7 +122,7 @@ TEST_F(PostGame, FadesInAfterItsDelayAndIgnoresTapsBefore) {
   g.step(15);
   EXPECT_GT(c.postGameUIAlpha, 0);
   EXPECT_LT(c.postGameUIAlpha, 1);
-  EXPECT_EQ(&g.ctrl(), &c);  // still the same room
+  EXPECT_EQ(g.ctrl().id, c.id);  // still the same room
   g.step(5);
   EXPECT_EQ(c.postGameUIAlpha, 1);
   EXPECT_EQ(c.postGameRetry, 0);  // the first zone has no retry
@@ -131,9 +131,9 @@ TEST_F(PostGame, FadesInAfterItsDelayAndIgnoresTapsBefore) {
 TEST_F(PostGame, ReplayRestartsTheRoomAndTheNextRunStartsByItself) {
   Game& g = afterDeath(0, 0);
   untilLive(g);
-  obj_ctrl* before = &g.ctrl();
+  const int before = g.ctrl().id;  // a new controller may reuse the old one's address
   tapButton(g, g.ctrl().postGameReplay);
-  EXPECT_NE(&g.ctrl(), before);
+  EXPECT_NE(g.ctrl().id, before);
   g.step(6);
   EXPECT_EQ(g.ctrl().gameState, 0);
   EXPECT_EQ(global.autoLaunch, 0);
@@ -142,9 +142,9 @@ TEST_F(PostGame, ReplayRestartsTheRoomAndTheNextRunStartsByItself) {
 TEST_F(PostGame, HomeRestartsTheRoomOnTheTitle) {
   Game& g = afterDeath(0, 0);
   untilLive(g);
-  obj_ctrl* before = &g.ctrl();
+  const int before = g.ctrl().id;  // a new controller may reuse the old one's address
   tapButton(g, g.ctrl().postGameHome);
-  EXPECT_NE(&g.ctrl(), before);
+  EXPECT_NE(g.ctrl().id, before);
   g.step(30);
   EXPECT_EQ(g.ctrl().gameState, 3);
 }
