@@ -18,6 +18,7 @@
 #include "platform/physics/world.h"
 #include "platform/services/game_service.h"
 #include "platform/input/input.h"
+#include "support/temp_dir.h"
 #include "profile/save_map.h"
 
 struct GameOptions {
@@ -66,16 +67,7 @@ class Game {
 
 class GameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-ctrl-XXXXXX");
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    game_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { game_.reset(); }
   // A new game over this test's data directory (a new launch when one ran before).
   Game& launch(GameOptions o = {}) {
     game_.reset();
@@ -87,6 +79,7 @@ class GameTest : public ::testing::Test {
     DsMap map;
     return map.map();
   }
-  std::filesystem::path dir_;
+  TempDir temp_;
+  std::filesystem::path dir_ = temp_.path;
   std::unique_ptr<Game> game_;
 };

@@ -8,14 +8,10 @@
 
 #include "platform/input/input.h"
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::filesystem::path tempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tc-engine-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
 
 struct TouchWatcher : plat::Instance {
   std::vector<std::uint64_t> pressedAt;
@@ -25,7 +21,8 @@ struct TouchWatcher : plat::Instance {
 };
 
 TEST(Engine, HeadlessRunsTheFramesAndInstallsEveryPart) {
-  const auto dir = tempDir();
+  TempDir temp;
+  const auto dir = temp.path;
   plat::EngineOptions o;
   o.headless = true;
   o.frames = 30;
@@ -51,11 +48,11 @@ TEST(Engine, HeadlessRunsTheFramesAndInstallsEveryPart) {
   }
   // The engine leaves nothing installed behind it.
   EXPECT_EQ(plat::sys().files, nullptr);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Engine, ScriptedInputFileReachesInstances) {
-  const auto dir = tempDir();
+  TempDir temp;
+  const auto dir = temp.path;
   const auto script = dir / "input.txt";
   std::ofstream(script) << "# tap twice\n3 down 0 100 200\n4 up 0 100 200\n10 down 0 5 5\n10 up 0 5 5\n";
   plat::EngineOptions o;
@@ -68,11 +65,11 @@ TEST(Engine, ScriptedInputFileReachesInstances) {
   auto* w = e.runtime().create<TouchWatcher>(0, 0);
   e.run();
   EXPECT_EQ(w->pressedAt, (std::vector<std::uint64_t>{3, 10}));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Engine, ReportsABadInputFile) {
-  const auto dir = tempDir();
+  TempDir temp;
+  const auto dir = temp.path;
   plat::EngineOptions o;
   o.headless = true;
   o.dataDir = dir;
@@ -80,7 +77,6 @@ TEST(Engine, ReportsABadInputFile) {
   plat::Engine e(o);
   EXPECT_FALSE(e.ok());
   EXPECT_NE(e.error().find("missing.txt"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // A fresh data directory and message box per test, installed as the platform's.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/platform.h"
 #include "platform/services/message_box.h"
+#include "support/temp_dir.h"
 
 class RecordingMessageBox : public plat::services::MessageBox {
  public:
@@ -24,9 +24,6 @@ class RecordingMessageBox : public plat::services::MessageBox {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-profile-XXXXXX");
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
     files_ = std::make_unique<plat::files::Files>(dir_);
     plat::Platform p;
     p.files = files_.get();
@@ -36,12 +33,11 @@ class ProfileTest : public ::testing::Test {
   void TearDown() override {
     plat::install(plat::Platform{});
     files_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   plat::files::Files& files() { return *files_; }
-  std::filesystem::path dir_;
+  TempDir temp_;
+  std::filesystem::path dir_ = temp_.path;
   std::unique_ptr<plat::files::Files> files_;
   RecordingMessageBox messages_;
 };

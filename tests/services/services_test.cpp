@@ -11,7 +11,7 @@
 #include "platform/services/notifications.h"
 #include "platform/services/rewarded_video.h"
 #include "platform/services/share_sheet.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace plat::services;
 using plat::AsyncKind;

@@ -1,0 +1,21 @@
+#pragma once
+// A private folder for one test, removed afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+struct TempDir {
+  TempDir() {
+    std::string t = (std::filesystem::temp_directory_path() / "tumblecrest-test-XXXXXX").string();
+    if (!mkdtemp(t.data())) throw std::runtime_error("cannot make a temporary folder");
+    path = t;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
