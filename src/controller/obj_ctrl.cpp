@@ -92,18 +92,9 @@ plat::time::DateTime now() {
   return c ? c->now() : 0;
 }
 
-// The goal beam's fly-up flag; a beam kind without one never flies up.
-template <class Beam>
-bool beamFlies(const Beam& b) {
-  if constexpr (requires { b.transition; })
-    return b.transition != 0;
-  else
-    return false;
-}
-
 bool goalInFlyUp() {
   for (obj_objective_belt* b : R().all<obj_objective_belt>())
-    if (beamFlies(*b)) return true;
+    if (b->transition != 0) return true;
   return false;
 }
 

@@ -106,9 +106,8 @@ void obj_character_parent::animate() {
   const obj_ctrl* c = world::ctrl();
   bool ready = false;
   if (hp >= maxHp && isPlayer()) {
-    // TODO(ctrl): the title's held play button (nextLevelClicked) also readies the face; the
-    // controller does not have that field yet.
-    const int nextLevelClicked = 0;
+    // The title's held Play button readies the face too.
+    const int nextLevelClicked = c && c->nextLevel.Clicked ? 1 : 0;
     const bool titleOrStore = c && (c->gameState == 3 || c->gameState == 2);
     auto* w = world::physics();
     const bool falling = w && bodyMade_ && w->speed(id).y > 12;

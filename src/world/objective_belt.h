@@ -11,4 +11,5 @@ class obj_objective_belt : public plat::Instance {
   double callingY = 0;  // top edge of the block it stands on
   int beltSprite = -1;  // belt id shown
   double widthSet = 1;  // beam width as a multiple of spr_godrays' width
+  int transition = 0;   // 1 while the beam flies the character up
 };

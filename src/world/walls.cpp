@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/global.h"
+#include "controller/title.h"
 #include "platform/gfx/renderer.h"
 #include "platform/physics/world.h"
 #include "world/blocks.h"
@@ -61,7 +62,7 @@ void obj_world_wall::onDrawEnd() {
   if (noPrescreen == 0) {
     if ((!c || (c->stageNumberOn == 0 && c->stageStarting == 1)))
       g->drawSprite(world::sprite("spr_blossom_grass"), 0, x, y - 180);
-    // TODO(title): the leaderboard button of the title screen is drawn here.
+    if (c) scr_title_draw_leaderboard_button(*c);
   }
   const auto squares = plat::rt().all<obj_square>();
   for (const obj_square* s : squares)

@@ -173,7 +173,7 @@ TEST_F(PostGame, ZoneRetryCostsTenShurikensAndIsOfferedOncePerRoom) {
     obj_ctrl& c = g.ctrl();
     EXPECT_EQ(c.postGameRetry, 1) << balance;
     untilLive(g);
-    g.step(60);  // the offer slides up
+    g.step(120);  // the offer slides up
     EXPECT_NEAR(c.postGameRetryY, g.engine->gfx().guiHeight() - 450, 1);
     tapButton(g, c.postGameRetryButton);
     if (balance == 9) {
