@@ -1,5 +1,5 @@
-// A headless run: the run start (what the title's Play button asks for), then scripted taps
-// through the zoom, the climb and the rising lava.
+// A headless run driven by taps only: Play on the title, then taps through the zoom, the climb
+// and the rising lava.
 #include "fixture.h"
 #include "world/blocks.h"
 #include "world/character.h"
@@ -13,8 +13,11 @@ TEST_F(GameTest, ScriptedRunZoomsClimbsAndTheLavaRises) {
   EXPECT_EQ(c.loadingScreen, 0);
   EXPECT_EQ(c.camY, g.rt().room.height - c.viewH);
 
-  c.alarm[8] = 1;  // TODO(scr_init_pregame_buttons): tap the title's Play button instead
-  g.step();
+  // Play is placed in room space; the view maps it onto the screen-space layer.
+  const plat::gfx::View& v = g.engine->gfx().view();
+  const double gw = g.engine->gfx().guiWidth(), gh = g.engine->gfx().guiHeight();
+  g.tap((c.nextLevel.X - v.x) * gw / v.w, (c.nextLevel.Y - v.y) * gh / v.h);
+  for (int i = 0; i < 10 && c.gameState == 3; ++i) g.step();
   EXPECT_EQ(c.gameState, 0);
   EXPECT_EQ(c.cameraState, 5);
 
