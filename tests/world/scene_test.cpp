@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "fixture.h"
 #include "platform/gfx/gl_renderer.h"
@@ -118,11 +119,11 @@ TEST_F(SceneShot, RealRendererDrawsTheScene) {
   const auto stack = px(300, groundEdge() - 125), sky = px(900, groundEdge() - 1200);
   EXPECT_GT(stack.a, 0);
   EXPECT_NE(stack.r + stack.g + stack.b, sky.r + sky.g + sky.b);
-  // The picture lands in the build tree; TUMBLECREST_UPDATE_DOCS=1 refreshes the one in docs/.
+  // The picture goes to the temporary folder; TUMBLECREST_UPDATE_DOCS=1 refreshes docs/.
   const char* update = std::getenv("TUMBLECREST_UPDATE_DOCS");
   const std::string out = update && std::string(update) == "1"
                               ? std::string(TUMBLECREST_SOURCE_DIR) + "/docs/world-scene.png"
-                              : std::string("world-scene.png");
+                              : (std::filesystem::temp_directory_path() / "tumblecrest-world-scene.png").string();
   ASSERT_TRUE(gl.saveScreenshot(out));
 }
 
