@@ -2,12 +2,10 @@
 // Kinds of later work that the controller creates, finds or reads. Each holds the fields the
 // controller uses and nothing else yet.
 #include "platform/core/instance.h"
+#include "world/ghost.h"
 
 // TODO(obj_diamond_shuriken): the shuriken pickup, its drift, overlap test and collection.
 class obj_diamond_shuriken : public plat::Instance {};
-
-// TODO(obj_character_ghost): the catchable ghost of a spent spare life.
-class obj_character_ghost : public plat::Instance {};
 
 // TODO(obj_character_tutorial): the tutorial guide (a character kind) and its parts.
 class obj_character_tutorial : public plat::Instance {};

@@ -11,6 +11,7 @@
 #include "profile/save_map.h"
 #include "world/blocks.h"
 #include "world/character.h"
+#include "world/ghost.h"
 #include "world/world_common.h"
 
 FreeSpot scr_find_free_spot(int id, double gx, double gy) {
@@ -63,14 +64,19 @@ void scr_destroy_character(obj_character_parent& who) {
       a->event("Death", "Run_WayDied", runs, wayDied);
     }
     if (c->preRunLevelDisplay < c->levelDisplay) c->displayLevelUp = 1;
-    // TODO(ghost): unless a catchable ghost exists, a death ghost rises from the body's position
-    // in the character's outfit.
+    // A catchable ghost still in the air stays the only one.
+    bool catchable = false;
+    for (const obj_character_ghost* g : plat::rt().all<obj_character_ghost>())
+      if (g->canCatch == 1) catchable = true;
+    if (!catchable) scr_make_ghost(player->x, player->y, player->beltID, player->clothingID, player->maskID);
     return;
   }
 
   // A crush with a spare life left.
-  // TODO(ghost): the catchable ghost at the body's position (canCatch 1, canMove 0), whose
-  // missed catch window ends the run.
+  // The ghost to catch waits where the character was crushed until the glide is over.
+  obj_character_ghost* ghost = scr_make_ghost(player->x, player->y, player->beltID, player->clothingID, player->maskID);
+  ghost->canCatch = 1;
+  ghost->canMove = 0;
   player->hp = player->maxHp;
   const FreeSpot spot = scr_find_free_spot(player->id, player->x, player->y);
   player->phyDrawX = player->x;
@@ -104,7 +110,7 @@ void scr_character_glide(obj_character_parent& who) {
       w->setSpeed(who.id, 0, 0);
       w->setAngularVelocity(who.id, 0);
       w->applyImpulseAtCentre(who.id, 0, -global.gravitySet * who.jumpPower);
-      // TODO(ghost): every ghost may start drifting (canMove 1).
+      for (obj_character_ghost* g : plat::rt().all<obj_character_ghost>()) g->canMove = 1;
       w->setPaused(false);
     }
   }

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "profile/save_map.h"
 #include "world/death.h"
+#include "world/ghost.h"
 
 namespace {
 
@@ -40,6 +41,17 @@ TEST_F(DeathTest, FinalDeathEndsTheRunWithSixEvents) {
       {"Death", "Run_Zone", "12", 1, true},      {"Death", "Run_WayDied", "12", 1, true},
   };
   EXPECT_EQ(analytics.events, want);
+  // A death ghost rises from the body in the character's outfit, its burst due next frame.
+  ASSERT_EQ(rt().count<obj_character_ghost>(), 1);
+  const auto* g = rt().first<obj_character_ghost>();
+  EXPECT_EQ(g->canCatch, 0);
+  EXPECT_EQ(g->x, c->x);
+  EXPECT_EQ(g->y, c->y);
+  EXPECT_EQ(g->beltID, c->beltID);
+  EXPECT_EQ(g->clothingID, c->clothingID);
+  EXPECT_EQ(g->maskID, c->maskID);
+  EXPECT_EQ(g->alarm[1], 1);
+  EXPECT_EQ(g->alarm[0], obj_character_ghost::kRiseFrames);
   const int id = c->id;
   frame();
   EXPECT_FALSE(rt().exists(id)) << "removed one frame later";
@@ -53,6 +65,9 @@ TEST_F(DeathTest, LavaDeathIsFinalEvenWithASpareLife) {
   EXPECT_EQ(ctrl->gameState, 4);
   EXPECT_EQ(c->lives, 1);
   EXPECT_EQ(c->alarm[4], 1);
+  ASSERT_EQ(rt().count<obj_character_ghost>(), 1);
+  EXPECT_EQ(rt().first<obj_character_ghost>()->canCatch, 0);
+  EXPECT_FALSE(phys().paused());
 }
 
 TEST_F(DeathTest, CrushWithASpareLifeGlidesToAFreeSpot) {
@@ -74,6 +89,13 @@ TEST_F(DeathTest, CrushWithASpareLifeGlidesToAFreeSpot) {
   EXPECT_GE(c->x, 540 + 125 + 48);
   EXPECT_LT(c->x, 540 + 125 + 48 + 5 + 1);
   EXPECT_NEAR(c->y, oldY, 1e-3);
+  // The ghost to catch waits where the character was crushed.
+  ASSERT_EQ(rt().count<obj_character_ghost>(), 1);
+  obj_character_ghost* ghost = rt().first<obj_character_ghost>();
+  EXPECT_EQ(ghost->canCatch, 1);
+  EXPECT_EQ(ghost->canMove, 0);
+  EXPECT_EQ(ghost->x, oldX);
+  EXPECT_EQ(ghost->y, oldY);
 
   // The glide eases 8 % a frame and ends with a jump; the lava eases toward 300 px below.
   frame();
@@ -81,6 +103,8 @@ TEST_F(DeathTest, CrushWithASpareLifeGlidesToAFreeSpot) {
   int frames = 1;
   while (c->phyDrawX != -1000 && frames < 300) {
     EXPECT_TRUE(phys().paused());
+    EXPECT_EQ(ghost->y, oldY) << "the ghost stands still during the glide";
+    EXPECT_EQ(ghost->x, oldX);
     frame();
     ++frames;
   }
@@ -89,9 +113,11 @@ TEST_F(DeathTest, CrushWithASpareLifeGlidesToAFreeSpot) {
   EXPECT_LT(phys().speed(c->id).y, -30) << "the jump at the end of the glide";
   EXPECT_GT(ctrl->lavaHeight, 0);
   EXPECT_LT(ctrl->lavaHeight, H() - c->y - 300 + 1);
-  // A second crush is final.
+  EXPECT_EQ(ghost->canMove, 1);
+  // A second crush is final, and the catchable ghost stays the only one.
   scr_destroy_character(*c);
   EXPECT_EQ(ctrl->gameState, 4);
+  EXPECT_EQ(rt().count<obj_character_ghost>(), 1);
 }
 
 TEST_F(DeathTest, FreeSpotSearchesRightThenLeftThenUp) {

@@ -1,0 +1,93 @@
+// A whole run from launch, played through touches by the scripted player: the title's Play,
+// the climb, the death, the post-game screen and Replay.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/global.h"
+#include "controller/obj_ctrl.h"
+#include "game/room.h"
+#include "platform/engine.h"
+#include "profile/save_map.h"
+#include "support/scripted_player.h"
+#include "world/character.h"
+
+namespace {
+
+using support::DeathCause;
+using support::PlayerPhase;
+using support::ScriptedPlayer;
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-run-XXXXXX");
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    plat::EngineOptions o;
+    o.headless = true;
+    o.dataDir = dir_;
+    o.seed = 20240611;
+    o.manualClock = true;
+    o.unthrottled = true;
+    resetGlobals();
+    engine_ = std::make_unique<plat::Engine>(o);
+    ASSERT_TRUE(engine_->ok()) << engine_->error();
+    game_setup_room(engine_->runtime());
+    engine_->runtime().start();
+  }
+  void TearDown() override {
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  double profile(const char* key, double def) { return scr_ds_check_file(ds::kGameFile, key, def); }
+  // From launch to the post-game screen, the first-run tutorial done already (it is not part
+  // of this run).
+  void playToPostGame(ScriptedPlayer& player) {
+    scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+    ASSERT_TRUE(player.playUntil(PlayerPhase::Climbing, 3000)) << "Play was tapped and the run began";
+    ASSERT_TRUE(player.playUntil(PlayerPhase::PostGame, 40000)) << "the run ended in the post-game screen";
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<plat::Engine> engine_;
+};
+
+TEST_F(RunTest, ScriptedPlayerClimbsUntilItDiesAndReplayStartsANewRun) {
+  const double levelBefore = profile(ds::kLevel, ds::kLevelDefault);
+  const double xpBefore = profile(ds::kXp, ds::kXpDefault);
+  ScriptedPlayer player([this] { return engine_->step(); }, 7);
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(player));
+  const support::RunStats s = player.stats();
+  obj_ctrl* c = engine_->runtime().first<obj_ctrl>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->gameState, 4);
+  EXPECT_FALSE(engine_->runtime().exists<obj_character>());
+
+  // It climbed: height, blocks under it, the best height kept.
+  EXPECT_GT(s.maxHeight, 40) << "feet";
+  EXPECT_GE(s.blocksLanded, 10);
+  EXPECT_GT(s.jumps, 20);
+  EXPECT_EQ(profile(ds::kScore, -1), std::floor(c->maxHeightDisplay));
+  EXPECT_GE(profile(ds::kScore, -1), std::floor(s.maxHeight) - 1);
+  // The lava or the blocks ended it.
+  EXPECT_NE(s.cause, DeathCause::None);
+
+  ASSERT_TRUE(player.replay(3000)) << "Replay starts a new run";
+  obj_ctrl* again = engine_->runtime().first<obj_ctrl>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->gameState, 0);
+  EXPECT_TRUE(engine_->runtime().exists<obj_character>());
+  EXPECT_EQ(again->maxHeight, 0);
+  // The room's end kept the run's XP.
+  const double levelAfter = profile(ds::kLevel, ds::kLevelDefault);
+  const double xpAfter = profile(ds::kXp, ds::kXpDefault);
+  EXPECT_TRUE(levelAfter > levelBefore || (levelAfter == levelBefore && xpAfter > xpBefore))
+      << levelBefore << "/" << xpBefore << " -> " << levelAfter << "/" << xpAfter;
+}
+
+}  // namespace

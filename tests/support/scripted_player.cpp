@@ -1,0 +1,272 @@
+#include "support/scripted_player.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "controller/obj_ctrl.h"
+#include "platform/gfx/renderer.h"
+#include "platform/input/input.h"
+#include "platform/physics/world.h"
+#include "platform/platform.h"
+#include "world/blocks.h"
+#include "world/character.h"
+
+namespace support {
+
+namespace {
+
+constexpr double kHalfBody = 67;  // half the character's 134 px box
+
+obj_ctrl* controller() { return plat::rt().first<obj_ctrl>(); }
+
+double guiW() {
+  auto* g = plat::sys().gfx;
+  return g ? g->guiWidth() : 1080;
+}
+double guiH() {
+  auto* g = plat::sys().gfx;
+  return g ? g->guiHeight() : 1920;
+}
+
+// A room point on the screen-space layer, through the camera view as it stands.
+std::pair<double, double> roomToScreen(double rx, double ry) {
+  auto* g = plat::sys().gfx;
+  if (!g) return {rx, ry};
+  const plat::gfx::View& v = g->view();
+  return {(rx - v.x) * g->guiWidth() / v.w, (ry - v.y) * g->guiHeight() / v.h};
+}
+
+bool onScreen(double gx, double gy) { return gx > 0 && gy > 0 && gx < guiW() && gy < guiH(); }
+
+bool overlayOpen(const obj_ctrl& c) {
+  return c.achievementsMenu != 0 || c.specialPopup != 0 || c.rewardPopup != 0 || c.loadingScreen != 0 ||
+         c.settingsMenu != 0;
+}
+
+// The top edge of a block, room y.
+double blockTop(const obj_moving_block_parent& b) {
+  return b.y - b.pictureHeight() / 2 * std::abs(b.image_yscale);
+}
+
+}  // namespace
+
+ScriptedPlayer::ScriptedPlayer(std::function<bool()> step, std::uint64_t seed)
+    : step_(std::move(step)), rng_(seed) {}
+
+void ScriptedPlayer::resetStats() {
+  stats_ = RunStats{};
+  landedSeen_.clear();
+  lastCharacterId_ = -1;
+  lastHp_ = 0;
+  replayTapped_ = false;
+}
+
+void ScriptedPlayer::pressAt(double gx, double gy) {
+  if (auto* in = plat::sys().input) in->press(0, gx, gy);
+  held_ = true;
+  heldX_ = gx;
+  heldY_ = gy;
+}
+
+void ScriptedPlayer::releaseTouch() {
+  if (!held_) return;
+  if (auto* in = plat::sys().input) in->release(0, heldX_, heldY_);
+  held_ = false;
+}
+
+void ScriptedPlayer::moveTo(double gx, double gy) {
+  if (auto* in = plat::sys().input) in->move(0, gx, gy);
+  heldX_ = gx;
+  heldY_ = gy;
+}
+
+void ScriptedPlayer::tap(double gx, double gy) {
+  releaseTouch();
+  pressAt(gx, gy);
+  releaseNext_ = true;
+}
+
+void ScriptedPlayer::observe() {
+  obj_ctrl* c = controller();
+  obj_character* ch = plat::rt().first<obj_character>();
+  if (!c) {
+    phase_ = PlayerPhase::Launch;
+    return;
+  }
+  if (ch && (c->gameState == 0 || c->gameState == 1)) {
+    if (lastCharacterId_ != ch->id) lastCharacterId_ = ch->id;
+    lastHp_ = ch->hp;
+    phase_ = c->cameraState == 5 ? PlayerPhase::Starting : PlayerPhase::Climbing;
+    ++stats_.climbFrames;
+    if (c->maxHeight > stats_.maxHeight) stats_.maxHeight = c->maxHeight;
+    for (const obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>())
+      if (b->stickyMode == 1) landedSeen_.insert(b->id);
+    stats_.blocksLanded = static_cast<int>(landedSeen_.size());
+    return;
+  }
+  if (lastCharacterId_ >= 0 && !plat::rt().exists(lastCharacterId_) && stats_.cause == DeathCause::None)
+    stats_.cause = lastHp_ <= 0 ? DeathCause::Lava : DeathCause::Crush;
+  if (c->gameState == 4) {
+    if (c->maxHeight > stats_.maxHeight) stats_.maxHeight = c->maxHeight;
+    phase_ = c->postGameUIAlpha >= 1 ? PlayerPhase::PostGame : PlayerPhase::Dead;
+  } else if (c->gameState == 3) {
+    phase_ = overlayOpen(*c) ? PlayerPhase::Launch : PlayerPhase::Title;
+  } else if (lastCharacterId_ >= 0) {
+    phase_ = PlayerPhase::Dead;
+  }
+}
+
+void ScriptedPlayer::act() {
+  if (releaseNext_) {
+    releaseNext_ = false;
+    releaseTouch();
+  }
+  if (pressNext_) {
+    pressNext_ = false;
+    pressAt(pressX_, pressY_);
+    ++stats_.jumps;
+  }
+  if (cooldown_ > 0) --cooldown_;
+  obj_ctrl* c = controller();
+  if (!c) return;
+  switch (phase_) {
+    case PlayerPhase::Title: actTitle(*c); break;
+    case PlayerPhase::Climbing:
+      if (obj_character* ch = plat::rt().first<obj_character>()) actClimb(*c, *ch);
+      break;
+    case PlayerPhase::PostGame: actPostGame(*c); break;
+    case PlayerPhase::Starting:
+    case PlayerPhase::Dead:
+    case PlayerPhase::Launch:
+      if (held_ && !releaseNext_) releaseTouch();
+      break;
+  }
+}
+
+void ScriptedPlayer::actTitle(obj_ctrl& c) {
+  if (cooldown_ > 0 || held_) return;
+  const auto [gx, gy] = roomToScreen(c.nextLevel.X, c.nextLevel.Y);
+  if (!onScreen(gx, gy)) return;
+  tap(gx, gy);
+  cooldown_ = 30;  // a tap that did not take (the camera was still moving) is tried again
+}
+
+void ScriptedPlayer::actPostGame(obj_ctrl& c) {
+  if (cooldown_ > 0 || held_ || replayTapped_) return;
+  tap(c.postGameReplay.X, c.postGameReplay.Y);
+  replayTapped_ = true;
+  cooldown_ = 30;
+}
+
+void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
+  auto* w = plat::sys().physics;
+  if (!w || !ch.bodyMade() || c.gameState != 0) return;
+  const auto v = w->speed(ch.id);
+  const double feet = ch.y + kHalfBody;
+  // Resting on a block that is itself pushed reads a few px per frame.
+  const bool grounded = ch.jumpsLeft == ch.maxJumps && std::abs(v.y) < 8;
+  groundFrames_ = grounded ? groundFrames_ + 1 : 0;
+
+  // Where to go: a falling block overhead first (step out from under it), else the nearest
+  // landed block whose top is above the feet and within two jumps, else the lowest one above.
+  double targetX = ch.x, targetTop = std::numeric_limits<double>::infinity();
+  bool haveTarget = false, dodging = false;
+  for (const obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>()) {
+    if (b->stickyMode != 0 || !b->bodyMade()) continue;
+    const double half = b->pictureWidth() / 2;
+    if (b->y < ch.y && b->y > ch.y - 900 && std::abs(b->x - ch.x) < half + 70) {
+      targetX = b->x + (b->x > ch.x ? -1 : 1) * (half + 140);
+      dodging = haveTarget = true;
+      break;
+    }
+  }
+  if (!dodging) {
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (const obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>()) {
+      if (b->stickyMode != 1) continue;
+      const double top = blockTop(*b);
+      const double rise = feet - top;
+      if (rise < 20) continue;
+      // A top with another block on it is no step.
+      bool covered = false;
+      for (const obj_moving_block_parent* o : plat::rt().all<obj_moving_block_parent>())
+        if (o != b && o->stickyMode == 1 && std::abs(o->x - b->x) < b->pictureWidth() / 2 + 40 &&
+            o->y < b->y && o->y > top - o->pictureHeight())
+          covered = true;
+      if (covered) continue;
+      // Within reach: the nearest; out of reach: only when nothing is within reach.
+      const double score = std::abs(b->x - ch.x) + (rise > 420 ? 100000 + rise : 0);
+      if (score < bestScore) {
+        bestScore = score;
+        targetX = b->x;
+        targetTop = top;
+        haveTarget = true;
+      }
+    }
+  }
+
+  const double dx = targetX - ch.x;
+  const int side = std::abs(dx) < 25 ? 0 : (dx < 0 ? -1 : 1);
+  const double gy = guiH() * 0.78;
+  const double sideX = side < 0 ? guiW() * 0.2 : guiW() * 0.8;
+
+  if (pressNext_ || releaseNext_) return;  // a re-press is under way
+  const bool wantJump = haveTarget && !dodging && grounded && groundFrames_ > 2 + rng_.irandom(3);
+  const bool idleTooLong = grounded && groundFrames_ > 120;
+  const bool secondJump = haveTarget && !dodging && !grounded && ch.jumpsLeft > 0 && v.y > -3 &&
+                          feet > targetTop - 20;
+  if (wantJump || idleTooLong || secondJump) {
+    groundFrames_ = 0;
+    if (held_) {
+      releaseTouch();
+      pressNext_ = true;
+      pressX_ = side == 0 ? (ch.x < plat::rt().room.width / 2 ? guiW() * 0.8 : guiW() * 0.2) : sideX;
+      pressY_ = gy;
+    } else {
+      pressAt(side == 0 ? guiW() / 2 + (rng_.irandom(1) == 0 ? -40 : 40) : sideX, gy);
+      ++stats_.jumps;
+      if (side == 0) releaseNext_ = true;
+    }
+    return;
+  }
+  if (!held_) return;
+  if (side == 0) {
+    releaseTouch();
+  } else if ((heldX_ < guiW() / 2) != (side < 0)) {
+    moveTo(sideX, gy);
+  }
+}
+
+bool ScriptedPlayer::frame() {
+  observe();
+  act();
+  const bool going = step_();
+  ++stats_.frames;
+  return going;
+}
+
+bool ScriptedPlayer::playUntil(PlayerPhase phase, long maxFrames) {
+  for (long i = 0; i < maxFrames; ++i) {
+    observe();
+    if (phase_ == phase) return true;
+    act();
+    if (!step_()) return false;
+    ++stats_.frames;
+  }
+  observe();
+  return phase_ == phase;
+}
+
+bool ScriptedPlayer::replay(long maxFrames) {
+  if (!playUntil(PlayerPhase::PostGame, maxFrames)) return false;
+  resetStats();
+  lastCharacterId_ = -2;  // no run seen yet; not the old one
+  for (long i = 0; i < maxFrames; ++i) {
+    if (!frame()) return false;
+    if (phase_ == PlayerPhase::Climbing || phase_ == PlayerPhase::Starting) return true;
+  }
+  return false;
+}
+
+}  // namespace support
