@@ -5,6 +5,7 @@
 
 #include "common/global.h"
 #include "controller/later_kinds.h"
+#include "controller/settings.h"
 #include "controller/world_links.h"
 #include "world/objective_belt.h"
 #include "platform/assets/registry.h"
@@ -699,7 +700,9 @@ void obj_ctrl::onUpdate() {
     maxHeightDisplay = maxHeight;
     stagnationTime = 0;
   }
-  // TODO(new-zone set-up, level-up save, menus and popups).
+  // TODO(new-zone set-up, level-up save).
+  scr_settings_update(*this);
+  // TODO(loading screen, achievements menu, special popups, achievement and reward popups).
 }
 
 bool obj_ctrl::updatePlaying() {
@@ -964,8 +967,9 @@ void obj_ctrl::onDrawGui() {
   scr_title_draw_gui(*this);
   // TODO(store overlay).
   scr_post_game_draw_gui(*this);
-  // TODO(post-game level-up banner, settings, lessons 2 and 3, loading screen, achievements
-  // menu, popups): drawn here, later on top.
+  // TODO(post-game level-up banner): drawn here.
+  scr_settings_draw_gui(*this);
+  // TODO(lessons 2 and 3, loading screen, achievements menu, popups): drawn here, on top.
 }
 
 // The pedestal scene of the title and the store, in room space.

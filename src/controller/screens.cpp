@@ -26,10 +26,6 @@ void scr_init_level_up(obj_ctrl& c) {
   c.displayLevelUp = 0;
 }
 
-void scr_init_settings(obj_ctrl& c) {
-  // TODO(scr_init_settings): the panel's buttons, sliders and the options they mirror.
-  (void)c;
-}
 
 void scr_belt_up_init(obj_ctrl& c) {
   // TODO(scr_belt_up_init): the ceremony's belt, timers, particles and surfaces.

@@ -5,6 +5,7 @@
 // is marked TODO(<script>).
 #include <string>
 
+#include "controller/buttons.h"
 #include "controller/postgame.h"
 #include "controller/title.h"
 
@@ -25,6 +26,7 @@ struct SettingsState {
   int settingsMenu = 0;
   int settingsSurface = -1, settingsSurfaceBack = -1;
   double settingsX = 0, settingsY = 0;  // top-left corner of the panel, screen space
+  ui::Button settingsButton;            // close, in the panel's top-left corner
 };
 
 // The belt-up ceremony and the zone transition screen.
@@ -97,7 +99,6 @@ struct PopupState {
 // ---- scripts of the screens, as far as the start-up and the run flow need them ----
 void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
-void scr_init_settings(obj_ctrl& c);
 void scr_belt_up_init(obj_ctrl& c);
 void scr_transition_init(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);

@@ -7,6 +7,7 @@
 #include "common/global.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
+#include "controller/settings.h"
 #include "controller/world_links.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
@@ -172,9 +173,8 @@ void openStore(obj_ctrl& c) {
 
 void openSettings(obj_ctrl& c) {
   analytics("PreScreen", "settingsMenu");
-  // TODO(scr_init_settings): settingsMenu = 1 and scr_init_settings(c) once the settings menu
-  // runs its close button; an open menu that cannot close would leave every title button inert.
-  (void)c;
+  c.settingsMenu = 1;
+  scr_init_settings(c);
 }
 
 void openAchievements(obj_ctrl& c) {

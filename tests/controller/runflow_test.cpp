@@ -74,6 +74,33 @@ TEST_F(GameTest, PauseFromTheCornerOrBackspaceAndResume) {
   }
 }
 
+TEST_F(GameTest, PauseMenuClosesIntoPlayByBackspaceTheCloseButtonOrAGoneCharacter) {
+  enum Way { kBack, kClose, kGone };
+  for (Way way : {kBack, kClose, kGone}) {
+    Game& g = title(*this, launch());
+    obj_ctrl& c = g.ctrl();
+    c.gameState = 0;
+    g.engine->input().keyDown(plat::input::Key::Backspace);
+    g.step();
+    g.engine->input().keyUp(plat::input::Key::Backspace);
+    g.step(3);
+    ASSERT_EQ(c.settingsMenu, 1) << way;  // still open: the key went up, nothing closed it
+    ASSERT_EQ(c.gameState, 1);
+    if (way == kBack) {
+      g.engine->input().keyDown(plat::input::Key::Backspace);
+      g.step();
+    } else if (way == kClose) {
+      g.tap(c.settingsButton.X, c.settingsButton.Y);
+    } else {
+      g.rt().destroy(g.rt().first<obj_character>());
+      g.step();
+    }
+    EXPECT_EQ(c.settingsMenu, 0) << way;
+    EXPECT_EQ(c.gameState, 0) << way;
+    EXPECT_FALSE(g.engine->physics().paused()) << way;
+  }
+}
+
 TEST_F(GameTest, NoPauseDuringACeremonyUntilItEnds) {
   Game& g = title(*this, launch());
   obj_ctrl& c = g.ctrl();
