@@ -7,8 +7,15 @@
 // TODO(obj_diamond_shuriken): the shuriken pickup, its drift, overlap test and collection.
 class obj_diamond_shuriken : public plat::Instance {};
 
-// TODO(obj_character_tutorial): the tutorial guide (a character kind) and its parts.
-class obj_character_tutorial : public plat::Instance {};
+// TODO(obj_character_tutorial): the tutorial guide (a character kind) and its eleven parts.
+// Until the guide exists it hands the run straight to the player one frame after the run
+// start, so a first run is an ordinary climb instead of a guided state nothing ever leaves.
+// It does not mark the tutorial as done: the real guide still comes at the next run.
+class obj_character_tutorial : public plat::Instance {
+ public:
+  void onCreate() override;
+  void onAlarm(int index) override;
+};
 
 // TODO(obj_backend_ctrl): configures and drives the backend client.
 class obj_backend_ctrl : public plat::Instance {};

@@ -1,5 +1,6 @@
 #include "controller/screens.h"
 
+#include "controller/later_kinds.h"
 #include "controller/obj_ctrl.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
@@ -124,4 +125,13 @@ void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.beltUpSurface);
   freeSurface(c.transitionSurface);
   freeSurface(c.storeConfirmSurface);
+}
+
+void obj_character_tutorial::onCreate() { alarm[0] = 1; }
+
+void obj_character_tutorial::onAlarm(int index) {
+  if (index != 0) return;
+  if (obj_ctrl* c = plat::rt().first<obj_ctrl>(); c && (c->gameState == 6 || c->gameState == 5))
+    c->gameState = 0;
+  plat::rt().destroy(this);
 }

@@ -280,10 +280,12 @@ int Engine::run() {
     std::cerr << "tumblecrest: " << error_ << "\n";
     return 1;
   }
-  if (!options_.screenshot.empty() && recorder_) recorder_->setSoftwareFrames(true);
   runtime_->start();
   long done = 0;
   while (options_.frames < 0 || done < options_.frames) {
+    // Software pictures are slow: headless, only the frame that is saved is composed.
+    if (recorder_ && !options_.screenshot.empty() && done + 1 == options_.frames)
+      recorder_->setSoftwareFrames(true);
     if (!step()) break;
     ++done;
   }

@@ -50,6 +50,13 @@ TEST_F(GameTest, RunStartWithoutTutorialCompleteEntersTheGuidedTutorial) {
   g.step();
   EXPECT_EQ(g.ctrl().gameState, 6);
   EXPECT_EQ(g.rt().count<obj_character_tutorial>(), 1);
+  // Until the guide's parts exist it hands the run to the player on the next frame, without
+  // marking the tutorial done.
+  g.step();
+  EXPECT_EQ(g.ctrl().gameState, 0);
+  EXPECT_EQ(g.rt().count<obj_character_tutorial>(), 0);
+  DsMap map;
+  EXPECT_FALSE(map.has(ds::kTutorialComplete));
 }
 
 TEST_F(GameTest, PauseFromTheCornerOrBackspaceAndResume) {
