@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/global.h"
+#include "common/sprite_info.h"
 #include "controller/later_kinds.h"
 #include "controller/settings.h"
 #include "controller/world_links.h"
@@ -52,23 +53,10 @@ double roomH() { return R().room.height; }
 
 double approach(double a, double b, double f) { return a + f * (b - a); }
 
-const plat::assets::SpriteInfo* spriteInfo(const char* name) {
-  const plat::assets::Registry* reg = plat::sys().assets;
-  if (!reg) return nullptr;
-  return reg->spriteInfo(reg->sprite(name));
-}
-double spriteWidth(const char* name) {
-  const auto* s = spriteInfo(name);
-  return s ? s->width : 0;
-}
-double spriteHeight(const char* name) {
-  const auto* s = spriteInfo(name);
-  return s ? s->height : 0;
-}
 // Height of the character's picture less its y origin: how far its feet reach below its
 // centre, before the character's scale.
 double characterFoot() {
-  const auto* s = spriteInfo("spr_character");
+  const auto* s = sprites::info("spr_character");
   return s ? s->height - s->yorig : 0;
 }
 
@@ -304,8 +292,8 @@ void obj_ctrl::onCreate() {
   settingsSurface = settingsSurfaceBack = -1;
   {
     const double gw = g ? g->guiWidth() : layout.guiW, gh = g ? g->guiHeight() : layout.guiH;
-    settingsX = gw / 2 - spriteWidth("spr_settings_background") / 2;
-    settingsY = gh / 2 - spriteHeight("spr_settings_background") / 2;
+    settingsX = gw / 2 - sprites::width("spr_settings_background") / 2;
+    settingsY = gh / 2 - sprites::height("spr_settings_background") / 2;
   }
   scr_init_settings(*this);
   // 30.
@@ -781,7 +769,7 @@ bool obj_ctrl::updatePlaying() {
       rainbowJumpsLeftDisplay = rainbowJumpsLeft;
     }
     const double f = rainbowJumpsNumber / 100;
-    const double w = spriteWidth("spr_level_bar_rainbow_filler");
+    const double w = sprites::width("spr_level_bar_rainbow_filler");
     rainbowDisplayLeft = w * (1 - f);
     rainbowDisplayWidth = w * f;
   }
@@ -800,7 +788,7 @@ bool obj_ctrl::updatePlaying() {
     const double y = roomH() - highScoreSpawn / global.pixelToFeetScale;
     if (transitionScreen == 0 && ch && ctrl_world::movementState(*ch) == 1 && camY < y + 50 &&
         y >= zoneAt(stageHeightConverted, z)) {
-      scr_objective_ribbon_create(-spriteWidth("spr_objective_peg") / 2, y, "New Highscore!", 0);
+      scr_objective_ribbon_create(-sprites::width("spr_objective_peg") / 2, y, "New Highscore!", 0);
       highScoreSpawn = -1;
     }
   }
@@ -821,7 +809,7 @@ bool obj_ctrl::updatePlaying() {
 void obj_ctrl::updateCamera() {
   plat::Runtime& r = R();
   const double aspect = global.aspectRatio;
-  const double charW = spriteWidth("spr_character") * global.setCharacterScale;
+  const double charW = sprites::width("spr_character") * global.setCharacterScale;
   plat::Instance* ch = ctrl_world::player();
   double shake = 0;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/global.h"
+#include "common/sprite_info.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
 #include "platform/assets/registry.h"
@@ -24,18 +25,9 @@ plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
 double guiW() { return gfx() ? gfx()->guiWidth() : 1080; }
 double guiH() { return gfx() ? gfx()->guiHeight() : 1920; }
 
-const plat::assets::SpriteInfo* info(const char* name) {
-  const plat::assets::Registry* reg = plat::sys().assets;
-  return reg ? reg->spriteInfo(reg->sprite(name)) : nullptr;
-}
-double width(const char* name) {
-  const auto* s = info(name);
-  return s ? s->width : 0;
-}
-double height(const char* name) {
-  const auto* s = info(name);
-  return s ? s->height : 0;
-}
+using sprites::height;
+using sprites::info;
+using sprites::width;
 int sprite(const char* name) { return gfx() ? gfx()->sprite(name) : -1; }
 
 void analytics(const char* action) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/global.h"
+#include "common/sprite_info.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
 #include "controller/settings.h"
@@ -31,18 +32,9 @@ double roomW() { return plat::rt().room.width; }
 double roomH() { return plat::rt().room.height; }
 double groundTop() { return roomH() - global.worldWallHeight; }
 
-const plat::assets::SpriteInfo* info(const char* name) {
-  const plat::assets::Registry* reg = plat::sys().assets;
-  return reg ? reg->spriteInfo(reg->sprite(name)) : nullptr;
-}
-double width(const char* name) {
-  const auto* s = info(name);
-  return s ? s->width : 0;
-}
-double height(const char* name) {
-  const auto* s = info(name);
-  return s ? s->height : 0;
-}
+using sprites::height;
+using sprites::info;
+using sprites::width;
 int sprite(const char* name) {
   plat::gfx::Renderer* g = gfx();
   return g ? g->sprite(name) : -1;

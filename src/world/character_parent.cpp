@@ -17,8 +17,6 @@
 #include "world/death.h"
 #include "world/world_common.h"
 
-using plat::physics::FixtureDef;
-using plat::physics::Shape;
 
 namespace {
 constexpr double kDegToRad = std::numbers::pi / 180;
@@ -45,14 +43,7 @@ void obj_character_parent::makeBody() {
   hp = maxHp;
   auto* w = world::physics();
   if (!w) return;
-  FixtureDef def;
-  def.shape = Shape::polygon({{-48, -67}, {48, -67}, {48, 67}, {-48, 67}});
-  def.density = 0.65;
-  def.restitution = 0;
-  def.friction = 0.95;
-  def.linearDamping = 0.7;
-  def.angularDamping = 0.005;
-  my_fix = w->bindFixture(*this, def);
+  my_fix = w->bindFixture(*this, world::characterBody());
   bodyMade_ = my_fix >= 0;
 
   auto* g = world::gfx();

@@ -15,8 +15,6 @@
 #include "world/death.h"
 #include "world/world_common.h"
 
-using plat::physics::FixtureDef;
-using plat::physics::Shape;
 
 namespace {
 
@@ -63,14 +61,7 @@ void obj_character_ghost::onCreate() {
 
   if (auto* w = world::physics()) {
     // The character's box; no contact rule names the ghost, so it touches nothing.
-    FixtureDef def;
-    def.shape = Shape::polygon({{-48, -67}, {48, -67}, {48, 67}, {-48, 67}});
-    def.density = 0.65;
-    def.restitution = 0;
-    def.friction = 0.95;
-    def.linearDamping = 0.7;
-    def.angularDamping = 0.005;
-    w->bindFixture(*this, def);
+    w->bindFixture(*this, world::characterBody());
   }
 
   if (auto* g = world::gfx()) {

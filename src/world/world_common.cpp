@@ -27,4 +27,15 @@ double lavaTop() {
   return plat::rt().room.height - (c ? c->lavaHeight : 0);
 }
 
+plat::physics::FixtureDef characterBody() {
+  plat::physics::FixtureDef def;
+  def.shape = plat::physics::Shape::polygon({{-48, -67}, {48, -67}, {48, 67}, {-48, 67}});
+  def.density = 0.65;
+  def.restitution = 0;
+  def.friction = 0.95;
+  def.linearDamping = 0.7;
+  def.angularDamping = 0.005;
+  return def;
+}
+
 }  // namespace world

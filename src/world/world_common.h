@@ -6,7 +6,7 @@
 #include "controller/obj_ctrl.h"
 #include "platform/core/runtime.h"
 
-namespace plat::physics { class World; }
+namespace plat::physics { class World; struct FixtureDef; }
 namespace plat::gfx { class Renderer; }
 namespace plat::audio { class Audio; }
 
@@ -24,6 +24,9 @@ int sprite(const std::string& name);
 
 // The lava top's room y: the room's height - lavaHeight.
 double lavaTop();
+
+// The character's box body; the ghost, a copy of the character, is made of the same.
+plat::physics::FixtureDef characterBody();
 
 }  // namespace world
 
