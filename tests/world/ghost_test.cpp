@@ -162,10 +162,11 @@ TEST_F(GhostTest, AnEndedWindowLeavesAGoneOrDyingCharacterAlone) {
   g->gone = 1;
   g->image_alpha = 0.03;
   me->hp = -1;
+  const int ghostId = g->id;  // the ghost is freed at the end of the frame that removes it
   frame();
   EXPECT_EQ(ctrl->gameState, 4);
   EXPECT_EQ(analytics.events.size(), 6u);
-  EXPECT_FALSE(rt().exists(g->id));
+  EXPECT_FALSE(rt().exists(ghostId));
   frame();
   EXPECT_FALSE(live(me));
 
