@@ -20,8 +20,9 @@
 #include "game/room.h"
 #include "platform/engine.h"
 #include "profile/save_map.h"
-// The scripted player lives with the tests; the benchmarks link only the game library.
+// The scripted player and the temporary folder come from the tests' support library.
 #include "support/scripted_player.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ struct Shot {
 };
 
 Result play(bool headless, long frames, const Shot* shot = nullptr) {
-  std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-bench-XXXXXX");
-  if (!::mkdtemp(templ.data())) return {};
-  const std::filesystem::path dir = templ;
+  TempDir temp;
+  const std::filesystem::path dir = temp.path;
   Result r;
   {
     plat::EngineOptions o;
@@ -84,8 +84,6 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   r.peakKb = u.ru_maxrss;
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return r;
 }
 
