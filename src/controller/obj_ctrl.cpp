@@ -496,6 +496,7 @@ void obj_ctrl::onDestroy() {
       *type = -1;
     }
   }
+  hud_free(*this);
   saveXpAndTime();
   scr_screens_free(*this);
 }
@@ -680,15 +681,11 @@ void obj_ctrl::onUpdate() {
   updateLava();
   tempTicker += 0.08;
   if (tempTicker >= kTwoPi) tempTicker -= kTwoPi;
-  if (gameState == 0) uiAlpha = std::min(uiAlpha + 0.05, 1.0);
-  // Best height and its XP: 0.15 XP for every foot the run's best grows by.
-  // TODO(HUD best height): the counter's easing and scale, the XP bar and the level-up.
-  if (maxHeight > maxHeightDisplay) {
-    xpDisplay += 0.15 * (maxHeight - maxHeightDisplay);
-    maxHeightDisplay = maxHeight;
-    stagnationTime = 0;
-  }
-  // TODO(new-zone set-up, level-up save).
+  // HUD fades, best height and its XP, the XP bar.
+  hud_update(*this);
+  // TODO(new-zone set-up).
+  // TODO(post-game level-up banner).
+  hud_level_up_save(*this);
   scr_settings_update(*this);
   // TODO(loading screen, achievements menu, special popups, achievement and reward popups).
 }
@@ -951,7 +948,8 @@ void obj_ctrl::onDrawGui() {
       g->shaderReset();
     }
   }
-  // TODO(HUD, ceremonies, lesson 1): drawn here, before the title's buttons.
+  hud_draw_gui(*this);
+  // TODO(ceremonies, lesson 1): drawn here, before the title's buttons.
   scr_title_draw_gui(*this);
   // TODO(store overlay).
   scr_post_game_draw_gui(*this);

@@ -8,6 +8,7 @@
 // ones that depend on the room, the window or the profile.
 #include <string>
 
+#include "controller/hud.h"
 #include "controller/screens.h"
 #include "controller/zone_table.h"
 #include "platform/core/instance.h"
@@ -19,6 +20,7 @@ class obj_ctrl : public plat::Instance,
                  public ZoneEndState,
                  public LessonState,
                  public HudState,
+                 public HudBarState,
                  public SceneryStoreState,
                  public LoadingState,
                  public PopupState,

@@ -1,5 +1,6 @@
 #include "controller/screens.h"
 
+#include "controller/hud.h"
 #include "controller/later_kinds.h"
 #include "controller/obj_ctrl.h"
 #include "platform/gfx/renderer.h"
@@ -17,13 +18,21 @@ void freeSurface(int& surf) {
 
 }  // namespace
 
-void scr_init_total_shuriken_display(obj_ctrl& c, int hidden) {
-  // TODO(scr_init_total_shuriken_display): the banner's slide position and timer.
-  c.totalShurikenDisplay = hidden;
+void scr_init_total_shuriken_display(obj_ctrl& c, int hide) {
+  // 1 hides the balance banner; 0 starts its slide-in again (from off screen when hidden).
+  c.totalShurikenPart = 0;
+  c.totalShurikenTick = 0;
+  if (hide == 1) {
+    c.totalShurikenDisplay = 0;
+    c.totalShurikenDisplayX = -1500;
+  } else {
+    if (c.totalShurikenDisplay == 0) c.totalShurikenDisplayX = -1500;
+    c.totalShurikenDisplay = 1;
+  }
 }
 
 void scr_init_level_up(obj_ctrl& c) {
-  // TODO(scr_init_level_up): the post-game level-up banner's counters and timers.
+  hud_init_level_up_banner(c);
   c.displayLevelUp = 0;
 }
 
@@ -39,10 +48,7 @@ void scr_transition_init(obj_ctrl& c) {
   c.transitionRestart = 0;
 }
 
-void scr_level_up_top_init(obj_ctrl& c) {
-  // TODO(scr_level_up_top_init): the XP bar's level-up flash at the top of the HUD.
-  (void)c;
-}
+void scr_level_up_top_init(obj_ctrl& c) { hud_level_up_top_init(c); }
 
 void scr_store_init(obj_ctrl& c) {
   // TODO(scr_store_init): the store catalogue (three tabs of six items a page, prices).

@@ -61,7 +61,7 @@ struct HudState {
   int tutorialText = 0;
   int levelDisplayUI = 1;
   int levelUpSystem = -1, levelUpSystemTop = -1;  // the two level-up particle systems
-  int totalShurikenDisplay = 0;  // 0 slides the total-shuriken banner in, 1 hides it
+  int totalShurikenDisplay = 0;  // 1 while the balance banner is out during play
 };
 
 // Star and line streams, the store scene and its confetti.
