@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "profile/save_map.h"
 #include "support/scripted_player.h"
+#include "support/temp_dir.h"
 #include "world/character.h"
 
 namespace {
@@ -24,9 +25,6 @@ using support::ScriptedPlayer;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-run-XXXXXX");
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
     plat::EngineOptions o;
     o.headless = true;
     o.dataDir = dir_;
@@ -39,11 +37,7 @@ class RunTest : public ::testing::Test {
     game_setup_room(engine_->runtime());
     engine_->runtime().start();
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { engine_.reset(); }
   double profile(const char* key, double def) { return scr_ds_check_file(ds::kGameFile, key, def); }
   // From launch to the post-game screen, the first-run tutorial done already (it is not part
   // of this run).
@@ -53,7 +47,8 @@ class RunTest : public ::testing::Test {
     ASSERT_TRUE(player.playUntil(PlayerPhase::PostGame, 40000)) << "the run ended in the post-game screen";
   }
 
-  std::filesystem::path dir_;
+  TempDir temp_;
+  std::filesystem::path dir_ = temp_.path;
   std::unique_ptr<plat::Engine> engine_;
 };
 

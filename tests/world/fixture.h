@@ -3,7 +3,6 @@
 // renderer and audio, input, a physics world with the world's contact rules, and a controller
 // whose handlers do nothing, so the test sets exactly the fields the world reads.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "platform/physics/world.h"
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
+#include "support/temp_dir.h"
 #include "world/blocks.h"
 #include "world/character.h"
 #include "world/contacts.h"
@@ -56,9 +56,6 @@ class QuietCtrl : public obj_ctrl {
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "tumblecrest-world-XXXXXX");
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
     runtime_ = std::make_unique<plat::Runtime>();
     runtime_->rng.fixSeed(12345);
     runtime_->printStream = &printed;
@@ -116,8 +113,6 @@ class WorldTest : public ::testing::Test {
     input_.reset();
     files_.reset();
     registry_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   double H() const { return runtime_->room.height; }
@@ -182,7 +177,8 @@ class WorldTest : public ::testing::Test {
   std::ostringstream printed, assetErrors;
 
  private:
-  std::filesystem::path dir_;
+  TempDir temp_;
+  std::filesystem::path dir_ = temp_.path;
   std::unique_ptr<plat::Runtime> runtime_;
   std::unique_ptr<plat::assets::Registry> registry_;
   std::unique_ptr<plat::files::Files> files_;
