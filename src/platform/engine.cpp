@@ -45,8 +45,10 @@ class Engine::Overlay : public FrameHooks {
     const auto& shown = messages_.shown();
     if (!clip.showing && shown.empty()) return;
     if (font_ < 0) {
+      // The outlined capitals, with the glyph order and separation their manifest entry gives.
       const int spr = r_.sprite("spr_font_outline");
-      if (spr >= 0) font_ = r_.fontAddSprite(spr, "7984352610 ABEFCIJHLDNOPMGKXZQRUWYVTS:!-", true, 2);
+      if (const auto* f = r_.registry().fontForSprite(spr))
+        font_ = r_.fontAddSprite(spr, f->glyphs, true, f->separation);
     }
     const double w = r_.guiWidth(), h = r_.guiHeight();
     const int oldFont = r_.font();
@@ -66,13 +68,16 @@ class Engine::Overlay : public FrameHooks {
       r_.drawRectangle(140, h / 2, w - 140, h / 2 + 40, gfx::makeColour(80, 80, 100), 1);
       r_.drawRectangle(140, h / 2, 140 + (w - 280) * clip.progress, h / 2 + 40, gfx::makeColour(255, 200, 40), 1);
     }
-    double y = 160;
+    constexpr double kScale = 0.55;
+    double y = 90;
     for (const auto& m : shown) {
-      r_.drawRectangle(60, y - 70, w - 60, y + 70, gfx::c_black, 0.75);
       std::string text = m.text;
       for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      r_.drawTextTransformed(w / 2, y, text, 0.55, 0.55, 0);
-      y += 160;
+      const std::string wrapped = wrap(text, (w - 200) / kScale);
+      const double h = r_.stringHeight(wrapped) * kScale + 60;
+      r_.drawRectangle(60, y, w - 60, y + h, gfx::c_black, 0.75);
+      r_.drawTextTransformed(w / 2, y + h / 2, wrapped, kScale, kScale, 0);
+      y += h + 20;
     }
     r_.setFont(oldFont);
     r_.setHAlign(oldH);
@@ -82,6 +87,31 @@ class Engine::Overlay : public FrameHooks {
   }
 
  private:
+  // Breaks the text at blanks so no line is wider than `width` in the current font.
+  std::string wrap(const std::string& text, double width) const {
+    std::string out, line, word;
+    auto flush = [&](const std::string& w) {
+      const std::string tried = line.empty() ? w : line + " " + w;
+      if (!line.empty() && r_.stringWidth(tried) > width) {
+        out += (out.empty() ? "" : "\n") + line;
+        line = w;
+      } else {
+        line = tried;
+      }
+    };
+    for (char c : text) {
+      if (c == ' ') {
+        if (!word.empty()) flush(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) flush(word);
+    if (!line.empty()) out += (out.empty() ? "" : "\n") + line;
+    return out;
+  }
+
   gfx::Renderer& r_;
   services::DesktopMessageBox& messages_;
   services::DesktopRewardedVideo& ads_;
