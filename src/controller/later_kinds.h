@@ -4,9 +4,6 @@
 #include "platform/core/instance.h"
 #include "world/ghost.h"
 
-// TODO(obj_diamond_shuriken): the shuriken pickup, its drift, overlap test and collection.
-class obj_diamond_shuriken : public plat::Instance {};
-
 // TODO(obj_character_tutorial): the tutorial guide (a character kind) and its eleven parts.
 // Until the guide exists it hands the run straight to the player one frame after the run
 // start, so a first run is an ordinary climb instead of a guided state nothing ever leaves.

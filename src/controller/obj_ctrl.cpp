@@ -8,6 +8,7 @@
 #include "controller/later_kinds.h"
 #include "controller/settings.h"
 #include "controller/world_links.h"
+#include "world/diamond_shuriken.h"
 #include "world/objective_belt.h"
 #include "platform/assets/registry.h"
 #include "platform/audio/audio.h"
