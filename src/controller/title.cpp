@@ -308,8 +308,8 @@ void scr_title_draw_scene(obj_ctrl& c) {
     scr_draw_character(sb.X, sb.Y, kButtonCharacterScale * sb.ScaleX, kButtonCharacterScale * sb.ScaleY,
                        c.storeButtonMask, 1, c.storeButtonClothes, c.storeButtonBelt);
     if (c.storeButtonMask == -1)
-      scr_draw_character_face(sb.X, sb.Y, 0, kButtonCharacterScale * sb.ScaleX,
-                              kButtonCharacterScale * sb.ScaleY, 0, 1);
+      scr_draw_character_face(sb.X, sb.Y, 0, kButtonCharacterScale * sb.ScaleX / global.setCharacterScale,
+                              kButtonCharacterScale * sb.ScaleY / global.setCharacterScale, 0, 1);
     ui::draw(c.nextLevel, sprite("spr_play"), c.nextLevel.Clicked == 1 ? 1 : 0, 1);
   }
   drawBalance(c, p);

@@ -207,3 +207,43 @@ TEST_F(OutfitTest, FaceFramesCoverTheBodyAnimations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the face lands on the body, as fractions of the body picture's drawn box: the same
+// at every scale when the caller passes s / the standard scale, as the body's layers are.
+struct FaceOnBody {
+  double left, top, width, height;
+};
+FaceOnBody faceOnBody(const plat::assets::Registry& reg, const DrawCall& body, const DrawCall& face) {
+  const auto* b = reg.spriteInfo(body.sprite);
+  const auto* f = reg.spriteInfo(face.sprite);
+  const double bl = body.x - b->xorig * body.xscale, bt = body.y - b->yorig * body.yscale;
+  const double bw = b->width * body.xscale, bh = b->height * body.yscale;
+  return {(face.x - f->xorig * face.xscale - bl) / bw, (face.y - f->yorig * face.yscale - bt) / bh,
+          f->width * face.xscale / bw, f->height * face.yscale / bh};
+}
+
+}  // namespace
+
+TEST_F(OutfitTest, FaceFollowsTheFiguresScale) {
+  auto drawAt = [&](double s) {
+    gfx().clearCalls();
+    scr_draw_character(400, 700, s, s, -1, 1, 0, 0);
+    scr_draw_character_face(400, 700, 0, s / global.setCharacterScale, s / global.setCharacterScale, 0, 1);
+    auto calls = spritesDrawn(gfx());
+    EXPECT_EQ(calls.size(), 4u);
+    return faceOnBody(assets(), calls.front(), calls.back());
+  };
+  const FaceOnBody standard = drawAt(global.setCharacterScale);
+  // On the head: the upper half of the body, across its middle.
+  EXPECT_GT(standard.top, 0.1);
+  EXPECT_LT(standard.top + standard.height, 0.5);
+  EXPECT_NEAR(standard.left + standard.width / 2, 0.5, 0.05);
+  for (double s : {0.15, 0.3, 0.6, 1.0}) {
+    const FaceOnBody at = drawAt(s);
+    EXPECT_NEAR(at.left, standard.left, 0.015) << s;
+    EXPECT_NEAR(at.top, standard.top, 0.015) << s;
+    EXPECT_NEAR(at.width, standard.width, 1e-9) << s;
+  }
+}

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "draw.h"
+#include "font_glyphs.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -411,20 +412,22 @@ void paintClothes(Ctx& x) {
   Gi g = id >= 0 && id < 17 ? kGis[id] : Gi{"#ffffff", "#d9d9d9", 0};
   C main = hex(g.main), trim = hex(g.trim);
   // Clothing coordinates: the body's bottom centre is (300, 430); body x 0..440 -> 80..520,
-  // body y -> y - 180. The waist (body y 385..429) stays open so the belt shows.
-  Sdf jacket = box({300, 150}, {150, 90}, 60);
+  // body y -> y - 180. The waist (body y 392..422) stays open so the belt shows across the
+  // whole torso, and the collar starts below the mouth (body y 250).
+  Sdf jacket = unite(box({300, 140}, {150, 56}, 56), box({300, 180}, {150, 32}, 8));
   Sdf pants = unite(box({245, 340}, {68, 72}, 30), box({355, 340}, {68, 72}, 30));
-  Sdf skirt = box({300, 262}, {142, 22}, 16);
-  Sdf arms = unite(capsule({150, 110}, {75, 230}, 44), capsule({450, 110}, {525, 230}, 44));
+  Sdf skirt = box({300, 264}, {150, 22}, 8);
+  Sdf arms = unite(capsule({150, 126}, {75, 230}, 44), capsule({450, 126}, {525, 230}, 44));
   Style st{shade(main, 1.12f), shade(main, 0.85f), kInk, 7, 0.18f, 0.22f};
   styled(x.cv, unite(pants, skirt), Style{shade(main, 0.95f), shade(main, 0.75f), kInk, 7, 0.15f, 0.1f}, 160, 240, 440, 415);
   styled(x.cv, arms, st, 30, 60, 570, 275);
   // Hands.
   styled(x.cv, unite(circle({70, 240}, 34), circle({530, 240}, 34)), Style{kSkin, hex("#f4b98e"), kInk, 6, 0}, 30, 200, 570, 280);
-  styled(x.cv, jacket, st, 150, 60, 450, 240);
+  styled(x.cv, jacket, st, 150, 84, 450, 212);
   // Lapels: the crossed collar of a gi.
-  x.cv.fill(unite(capsule({240, 68}, {320, 200}, 14), capsule({360, 68}, {300, 160}, 14)), solid(trim), 1, 150, 55, 450, 215);
-  x.cv.fill(unite(capsule({240, 68}, {320, 200}, 14), capsule({360, 68}, {300, 160}, 14)), solid(kInk), 0.25f, 150, 55, 450, 215);
+  Sdf lapels = unite(capsule({244, 96}, {318, 200}, 14), capsule({356, 96}, {300, 166}, 14));
+  x.cv.fill(intersect(lapels, jacket), solid(trim), 1, 150, 80, 450, 215);
+  x.cv.fill(intersect(lapels, jacket), solid(kInk), 0.25f, 150, 80, 450, 215);
   // Cuffs.
   x.cv.fill(unite(capsule({88, 204}, {62, 222}, 22), capsule({512, 204}, {538, 222}, 22)), solid(trim), 1, 30, 170, 570, 250);
   Sdf cloth = unite({jacket, arms, pants, skirt});
@@ -487,13 +490,17 @@ void paintBelt(Ctx& x) {
                              "#8ee3ef", "#ff5400", "#b9f2ff", "#7b4bff", "#8b5a2b", "#ffd700", "#ff8fa3",
                              "#c0c0c0", "#2ec4b6", "#ff006e", "#6a994e", "#9d0208", "#2d6a4f", "#e5e5e5"};
   C c = id >= 0 && id < 21 ? hex(colours[id]) : hex("#e63946");
-  // Belt coordinates: body = belt + (0, 59); the band wraps the waist at body y 385..429.
-  Sdf band = box({220, 348}, {150, 24}, 12);
+  // Belt coordinates: body = belt + (0, 59); the band wraps the waist at body y 385..429,
+  // as wide as the torso so no end shows past the clothing.
+  Sdf band = box({220, 348}, {144, 24}, 6);
   Sdf knot = box({220, 348}, {26, 28}, 10);
   Sdf tails = unite(polygon({{205, 360}, {165, 440}, {195, 448}, {222, 372}}), polygon({{235, 360}, {275, 440}, {245, 448}, {218, 372}}));
   Style st{shade(c, 1.25f), shade(c, 0.8f), kInk, 6, 0.15f, 0.3f};
   styled(x.cv, tails, st, 160, 355, 280, 450);
   styled(x.cv, band, st, 70, 324, 370, 372);
+  // Stitched edges, so a belt of the clothing's own colour still reads as a belt.
+  for (float yy : {337.f, 359.f})
+    x.cv.fill(intersect(grow(band, -4), box({220, yy}, {150, 2.5f}, 0)), solid(shade(c, 0.55f)), 0.85f, 70, yy - 4, 370, yy + 4);
   styled(x.cv, knot, Style{shade(c, 1.35f), shade(c, 0.85f), kInk, 5, 0, 0.3f}, 194, 320, 246, 376);
   if (id == 9 || id == 7 || id == 12 || id == 20) {  // sparkles on the precious ones
     Rng r(seedOf(x.name, 1));
@@ -926,39 +933,6 @@ const std::map<std::string, Painter>& painters() {
   return m;
 }
 
-// Sprite-font glyphs: one character per frame, left-aligned so proportional widths measure
-// from the frame's left edge.
-void paintFontGlyph(Ctx& x, json& metrics) {
-  std::string glyphs = x.a.value("glyphs", "");
-  std::string style = x.a.value("style", "outline");
-  char ch = x.frame < static_cast<int>(glyphs.size()) ? glyphs[x.frame] : ' ';
-  std::string s(1, ch);
-  float size = x.H() * (style == "style" ? 1.0f : 0.92f);
-  float ow = style == "outline" ? x.H() * 0.1f : style == "style" ? x.H() * 0.08f : x.H() * 0.04f;
-  float tw = textWidth(s, size) + 2 * ow;
-  float cx = std::min(x.W() / 2, tw / 2 + 2);
-  if (style == "outline")
-    text(x.cv, s, cx, x.H() * 0.52f, size, kWhite, kInk, ow, x.W() - 4);
-  else if (style == "black")
-    text(x.cv, s, cx, x.H() * 0.52f, size, kInk, kWhite, ow, x.W() - 4);
-  else
-    text(x.cv, s, cx, x.H() * 0.52f, size, kWhite, kInk, ow, x.W() - 4, hex("#ffe8a3"));
-  int lo = -1, hi = -1;
-  for (int xx = 0; xx < x.w; ++xx)
-    for (int y = 0; y < x.h; ++y)
-      if (x.cv.px[static_cast<std::size_t>(y) * x.w + xx].a > 0.03f) {
-        if (lo < 0) lo = xx;
-        hi = xx;
-        break;
-      }
-  if (lo < 0) {  // the blank: a third of an em
-    lo = 0;
-    hi = static_cast<int>(x.H() * 0.3f);
-  }
-  metrics["left"].push_back(lo);
-  metrics["width"].push_back(hi - lo + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -996,7 +970,13 @@ int main(int argc, char** argv) {
         Canvas cv(w, h);
         Ctx ctx{cv, a, name, f, frames, w, h};
         if (kind == "font") {
-          paintFontGlyph(ctx, metrics);
+          const GlyphExtent g = paintGlyph(cv, a.value("glyphs", ""), a.value("style", "outline"), f);
+          if (g.left + g.width >= w && f < static_cast<int>(a.value("glyphs", "").size()) && a.value("glyphs", "")[f] != ' ') {
+            std::lock_guard<std::mutex> lock(logMutex);
+            std::cerr << "art: glyph " << f << " of " << name << " touches its frame's right edge\n";
+          }
+          metrics["left"].push_back(g.left);
+          metrics["width"].push_back(g.width);
         } else {
           auto p = painters().find(kind);
           if (p != painters().end()) p->second(ctx);

@@ -204,7 +204,7 @@ float textWidth(const std::string& s, float size) {
 }
 
 void text(Canvas& cv, const std::string& s, float cx, float cy, float size, C fill, C outline, float ow, float maxW,
-          C fill2) {
+          C fill2, float bold) {
   if (!g_fontOk || s.empty()) return;
   std::vector<std::string> lines;
   {
@@ -222,8 +222,11 @@ void text(Canvas& cv, const std::string& s, float cx, float cy, float size, C fi
   float capH = size * 0.72f;
   // One distance field for the whole text, so outlines of neighbouring glyphs merge.
   std::vector<float> dist(static_cast<std::size_t>(cv.w) * cv.h, 1e9f);
-  int pad = static_cast<int>(std::ceil(ow)) + 3;
-  float pds = 32.f;  // field units per pixel
+  int pad = static_cast<int>(std::ceil(ow + bold)) + 3;
+  // Field units per pixel: the field's 0..255 must reach past the outline and the padding,
+  // or every pixel of a glyph's box reads as "within the outline" and the glyph sits on a
+  // dark box.
+  float pds = std::min(32.f, 127.f / static_cast<float>(pad + 2));
   float top = cy - lineH * (lines.size() - 1) / 2.f;
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const std::string& line = lines[li];
@@ -268,14 +271,14 @@ void text(Canvas& cv, const std::string& s, float cx, float cy, float size, C fi
         if (d > 60) continue;
         if (pass == 0) {
           if (ow <= 0) continue;
-          float cov = std::clamp(0.5f - (d - ow), 0.f, 1.f);
+          float cov = std::clamp(0.5f - (d - ow - bold), 0.f, 1.f);
           cv.blend(x, y, C{0, 0, 0, 0.3f * cov});
         } else if (pass == 1) {
           if (ow <= 0) continue;
-          float cov = std::clamp(0.5f - (d - ow), 0.f, 1.f);
+          float cov = std::clamp(0.5f - (d - ow - bold), 0.f, 1.f);
           cv.blend(x, y, withA(outline, outline.a * cov));
         } else {
-          float cov = std::clamp(0.5f - d, 0.f, 1.f);
+          float cov = std::clamp(0.5f - (d - bold), 0.f, 1.f);
           C f = fill;
           if (fill2.r >= 0) f = mix(fill, fill2, std::clamp((y - y0) / std::max(1.f, y1 - y0), 0.f, 1.f));
           cv.blend(x, y, withA(f, f.a * cov));

@@ -76,10 +76,11 @@ struct Style {
 };
 void styled(Canvas& cv, const Sdf& s, const Style& st, float x0, float y0, float x1, float y1);
 
-// Text in DejaVu Sans Bold, centred on (cx, cy), lines split at '\n', shrunk to fit maxW.
+// Text in DejaVu Sans Bold, centred on (cx, cy), lines split at '\n', shrunk to fit maxW (0:
+// never shrunk). `bold` thickens the strokes by that many pixels on each side.
 bool loadFont(const std::string& path);
 void text(Canvas& cv, const std::string& s, float cx, float cy, float size, C fill, C outline, float outlineW,
-          float maxW, C fill2 = C{-1, 0, 0, 0});
+          float maxW, C fill2 = C{-1, 0, 0, 0}, float bold = 0);
 // Width in pixels of a text at a size.
 float textWidth(const std::string& s, float size);
 
