@@ -10,6 +10,7 @@
 #include "controller/world_links.h"
 #include "world/diamond_shuriken.h"
 #include "world/objective_belt.h"
+#include "world/objective_tape.h"
 #include "platform/assets/registry.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"

@@ -78,14 +78,6 @@ void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
 }
 
-void scr_objective_ribbon_create(double x, double y, const std::string& text, int kind) {
-  // TODO(scr_objective_ribbon_create): the new-best tape of pegs and rope-jointed ribbon.
-  (void)x;
-  (void)y;
-  (void)text;
-  (void)kind;
-}
-
 void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count) {
   // TODO(scr_reward_popup_open): the reward popup's slide-in, its wording and, when opened
   // while playing, the pause into scr_launch_settings' state.

@@ -110,7 +110,6 @@ void scr_achievement_init(obj_ctrl& c);
 void scr_post_scores();
 void scr_achievement_post_held_achievements();
 void scr_push_notification_cancel_all();
-void scr_objective_ribbon_create(double x, double y, const std::string& text, int kind);
 void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count);
 void scr_release_ad_popup_picture(obj_ctrl& c);
 // The post-run popup choice (alarm 11).
