@@ -1,13 +1,7 @@
 // The headless scene: a character on the ground slab, two blocks falling into a stack, the
 // character jumping onto it, breaking a third block from below with a rainbow roll and climbing;
 // and the same scene drawn by the real renderer into docs/world-scene.png.
-#include <SDL.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "fixture.h"
-#include "platform/gfx/gl_renderer.h"
+#include "gl_fixture.h"
 
 namespace {
 
@@ -79,30 +73,7 @@ TEST_F(SceneTest, CharacterClimbsTheStackAndBreaksABlockFromBelow) {
   EXPECT_NEAR(ctrl->currentHeightDisplay, (groundEdge() - rt().first<obj_character>()->y) / 60.0, 1e-9);
 }
 
-// Stands in for the sky, which clears the frame before anything else is drawn.
-class Backdrop : public plat::Instance {
- public:
-  void onDraw() override { plat::sys().gfx->drawClear(plat::gfx::makeColour(58, 46, 92)); }
-};
-
-class SceneShot : public SceneTest {
- protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
-  std::unique_ptr<plat::gfx::Renderer> makeRenderer(const plat::assets::Registry& reg) override {
-    window_ = plat::gfx::GlWindow::create("world scene", 540, 960, true);
-    if (!window_) return nullptr;
-    auto gl = std::make_unique<plat::gfx::GlRenderer>(reg, window_->window());
-    gl->setPresent(false);
-    gl->setGuiSize(1080, 1920);
-    gl->resizeApplicationSurface(1080, 1920);
-    return gl;
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    window_.reset();
-  }
-  std::unique_ptr<plat::gfx::GlWindow> window_;
-};
+using SceneShot = GlWorld<SceneTest>;
 
 TEST_F(SceneShot, RealRendererDrawsTheScene) {
   setView(groundEdge() - 1920 + 420);
@@ -110,21 +81,15 @@ TEST_F(SceneShot, RealRendererDrawsTheScene) {
   const SceneResult r = play();
   ASSERT_EQ(r.landedBlocks, 2);
   frames(1);
-  auto& gl = dynamic_cast<plat::gfx::GlRenderer&>(gfx());
   plat::gfx::Image img;
-  ASSERT_TRUE(gl.readScreen(img));
+  ASSERT_TRUE(gl().readScreen(img));
   // Something is drawn where the stack stands, and the slab is drawn below it.
   const double top = groundEdge() - 1920 + 420;
   auto px = [&](double rx, double ry) { return img.get(static_cast<int>(rx), static_cast<int>(ry - top)); };
   const auto stack = px(300, groundEdge() - 125), sky = px(900, groundEdge() - 1200);
   EXPECT_GT(stack.a, 0);
   EXPECT_NE(stack.r + stack.g + stack.b, sky.r + sky.g + sky.b);
-  // The picture goes to the temporary folder; TUMBLECREST_UPDATE_DOCS=1 refreshes docs/.
-  const char* update = std::getenv("TUMBLECREST_UPDATE_DOCS");
-  const std::string out = update && std::string(update) == "1"
-                              ? std::string(TUMBLECREST_SOURCE_DIR) + "/docs/world-scene.png"
-                              : (std::filesystem::temp_directory_path() / "tumblecrest-world-scene.png").string();
-  ASSERT_TRUE(gl.saveScreenshot(out));
+  ASSERT_TRUE(gl().saveScreenshot(picturePath("world-scene.png")));
 }
 
 }  // namespace

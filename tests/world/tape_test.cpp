@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "fixture.h"
+#include "gl_fixture.h"
+#include "world/diamond_shuriken.h"
 #include "world/objective_tape.h"
 
 namespace {
@@ -392,6 +393,36 @@ TEST_F(TapeTest, TapeWithoutACharacterHangsAndARoomEndFreesThePegsParticles) {
   rt().roomRestart();
   frame();
   EXPECT_TRUE(gfx().particles().systems().empty());
+}
+
+using TapeShot = GlWorld<TapeTest>;
+
+TEST_F(TapeShot, RealRendererDrawsAHangingTapeWithPickupsBobbing) {
+  const double top = groundEdge() - 1920 + 300;
+  setView(top);
+  rt().create<Backdrop>(0, 0, 1000000);
+  for (double bx : {160.0, 920.0}) {
+    auto* b = block(bx, groundEdge() - 125);
+    b->stickyMode = 1;
+  }
+  build();
+  const std::pair<double, double> spots[] = {{270, tapeY - 380}, {780, tapeY - 200}, {430, tapeY + 420}};
+  for (const auto& [px, py] : spots) rt().create<obj_diamond_shuriken>(px, py, -2);
+  frames(40);
+  ASSERT_EQ(rt().count<obj_diamond_shuriken>(), 3) << "waiting below the climber's height";
+  ASSERT_EQ(allGone(), 0);
+
+  plat::gfx::Image img;
+  ASSERT_TRUE(gl().readScreen(img));
+  auto px = [&](double rx, double ry) {
+    const auto p = img.get(static_cast<int>(rx), static_cast<int>(ry - top));
+    return p.r + p.g + p.b;
+  };
+  const auto sky = px(60, top + 60);
+  EXPECT_NE(px(540, tapeY), sky) << "the band crosses the shaft";
+  EXPECT_NE(px(W() - 20, tapeY), sky) << "out to the right edge";
+  for (const auto* s : rt().all<obj_diamond_shuriken>()) EXPECT_NE(px(s->x, s->y), sky);
+  ASSERT_TRUE(gl().saveScreenshot(picturePath("tape-and-pickups.png")));
 }
 
 }  // namespace
