@@ -1,8 +1,10 @@
 // Whole runs played by the scripted player, timed: 20000 frames headless (recording renderer)
-// and the same through the OpenGL renderer on Mesa at 540 x 960, each reporting frames per
-// second and the process's peak memory. Runs that end are replayed from the post-game screen.
+// and the same through the OpenGL renderer on Mesa (540 x 960 unless a window size is given),
+// each reporting frames per second, CPU time per frame and the process's peak memory. Runs
+// that end are replayed from the post-game screen.
 //
-//   bench_run [headless|gl|both] [frames]
+//   bench_run [headless|gl|both] [frames] [WxH]
+//   bench_run startup [gl|headless] [WxH]    engine construction and the first frame, timed
 //   bench_run shot FILE.png [climb-frames]   a picture of a run in progress, real renderer
 //
 // Peak memory is the process's high-water mark, so run one mode per process for a clean figure.
@@ -29,6 +31,7 @@ namespace {
 struct Result {
   long frames = 0;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the whole process over the frames
   int runs = 0;
   double bestHeight = 0;
   long peakKb = 0;
@@ -39,6 +42,14 @@ struct Shot {
   std::string path;
   long climbFrames = 0;
 };
+
+double cpuNow() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int windowW = 540, windowH = 960;
 
 Result play(bool headless, long frames, const Shot* shot = nullptr) {
   TempDir temp;
@@ -51,8 +62,8 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
     o.seed = 20240611;
     o.manualClock = true;
     o.unthrottled = true;
-    o.windowWidth = 540;
-    o.windowHeight = 960;
+    o.windowWidth = windowW;
+    o.windowHeight = windowH;
     resetGlobals();
     plat::Engine engine(o);
     if (!engine.ok()) {
@@ -64,6 +75,7 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
     scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
     support::ScriptedPlayer player([&engine] { return engine.step(); }, 7);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuNow();
     while (r.frames < frames) {
       const support::PlayerPhase before = player.phase();
       if (!player.frame()) break;
@@ -80,6 +92,7 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
       }
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.cpuSeconds = cpuNow() - c0;
   }
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
@@ -88,10 +101,40 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
 }
 
 void report(const char* name, const Result& r) {
-  std::printf("%-8s %ld frames in %.2f s: %.0f frames/s, %d runs ended (best %.1f ft), peak memory %.1f MB\n", name,
-              r.frames, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0, r.runs, r.bestHeight,
-              r.peakKb / 1024.0);
+  std::printf("%-8s %dx%d %ld frames in %.2f s: %.0f frames/s, %.2f ms CPU a frame, %d runs ended (best %.1f ft), "
+              "peak memory %.1f MB\n",
+              name, windowW, windowH, r.frames, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0,
+              r.frames > 0 ? r.cpuSeconds * 1000 / r.frames : 0.0, r.runs, r.bestHeight, r.peakKb / 1024.0);
 }
+
+// Start-up as a player sees it: from nothing to the first frame shown.
+void startup(bool headless) {
+  TempDir temp;
+  const auto t0 = std::chrono::steady_clock::now();
+  plat::EngineOptions o;
+  o.headless = headless;
+  o.dataDir = temp.path;
+  o.seed = 20240611;
+  o.unthrottled = true;
+  o.windowWidth = windowW;
+  o.windowHeight = windowH;
+  resetGlobals();
+  plat::Engine engine(o);
+  if (!engine.ok()) {
+    std::fprintf(stderr, "engine: %s\n", engine.error().c_str());
+    return;
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  game_setup_room(engine.runtime());
+  engine.runtime().start();
+  engine.step();
+  const auto t2 = std::chrono::steady_clock::now();
+  auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  std::printf("startup  %s %dx%d: engine %.1f ms, room and first frame %.1f ms, first frame shown at %.1f ms\n",
+              headless ? "headless" : "gl", windowW, windowH, ms(t0, t1), ms(t1, t2), ms(t0, t2));
+}
+
+bool parseSize(const char* s) { return std::sscanf(s, "%dx%d", &windowW, &windowH) == 2 && windowW > 0 && windowH > 0; }
 
 }  // namespace
 
@@ -103,7 +146,15 @@ int main(int argc, char** argv) {
     report("shot", play(false, 100000, &shot));
     return 0;
   }
+  if (mode == "startup") {
+    const bool headless = argc > 2 && std::string(argv[2]) == "headless";
+    if (argc > 3 && !parseSize(argv[3])) return 2;
+    if (!headless) ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    startup(headless);
+    return 0;
+  }
   const long frames = argc > 2 ? std::atol(argv[2]) : 20000;
+  if (argc > 3 && !parseSize(argv[3])) return 2;
   if (mode == "headless" || mode == "both") report("headless", play(true, frames));
   if (mode == "gl" || mode == "both") {
     // Mesa's software OpenGL through SDL's offscreen driver: no window system needed.

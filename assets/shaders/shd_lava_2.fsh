@@ -5,11 +5,12 @@
 in vec2 v_uv;
 in vec4 v_colour;
 uniform sampler2D u_texture;
+uniform float u_scale;  // target pixels per layout unit: the pattern keeps its size at any resolution
 uniform float Time;
 uniform float Depth;
 out vec4 fragColour;
 void main() {
-  vec2 fc = gl_FragCoord.xy;
+  vec2 fc = gl_FragCoord.xy / u_scale;
   vec2 wobble = vec2(sin(fc.y * 0.03 + Time * 2.0), cos(fc.x * 0.02 + Time)) * 0.004;
   vec3 scene = texture(u_texture, v_uv + wobble).rgb;
   float waves = 0.5 + 0.5 * sin(fc.x * 0.015 + Time + sin(fc.y * 0.02 - Time * 2.0) * 2.0);

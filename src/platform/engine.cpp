@@ -212,6 +212,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     renderer_ = std::move(rec);
   } else {
     auto gl = std::make_unique<gfx::GlRenderer>(*registry_, window_->gl->window());
+    gl->setFollowWindow(true);  // no more pixels than the window shows
     gl_ = gl.get();
     renderer_ = std::move(gl);
   }

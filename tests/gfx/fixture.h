@@ -23,7 +23,9 @@ inline const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255,
 //                origin (20, 10)
 //   spr_glyphs 10 x 10, 3 frames: glyph columns 0..3 ("A"), 0..5 ("B"), blank (" ")
 //   spr_dot    4 x 4 white, origin (2, 2)
-// Shader shd_gain: multiplies the colour by the uniform "Gain".
+//   spr_big    600 x 30, 2 frames: yellow, magenta (too large for an atlas page's shelves)
+// Shader shd_gain: multiplies the colour by the uniform "Gain"; shd_lava_1, shd_gaussian and
+// shd_gaussian_low_quality are the game's own.
 class AssetDir {
  public:
   AssetDir() {
@@ -43,15 +45,24 @@ class AssetDir {
     }
     plat::gfx::savePng((root_ / "sprites/spr_glyphs.png").string(), glyphs);
     plat::gfx::savePng((root_ / "sprites/spr_dot.png").string(), Image(4, 4, Rgba{255, 255, 255, 255}));
+    Image big(1200, 30);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 1200; ++x) big.at(x, y) = x < 600 ? Rgba{255, 255, 0, 255} : Rgba{255, 0, 255, 255};
+    plat::gfx::savePng((root_ / "sprites/spr_big.png").string(), big);
     write("manifest/sprites.json", R"({
       "spr_split": {"file": "sprites/spr_split.png", "width": 40, "height": 20, "xorig": 20, "yorig": 10, "frames": 2},
       "spr_glyphs": {"file": "sprites/spr_glyphs.png", "width": 10, "height": 10, "xorig": 0, "yorig": 0, "frames": 3},
-      "spr_dot": {"file": "sprites/spr_dot.png", "width": 4, "height": 4, "xorig": 2, "yorig": 2, "frames": 1}
+      "spr_dot": {"file": "sprites/spr_dot.png", "width": 4, "height": 4, "xorig": 2, "yorig": 2, "frames": 1},
+      "spr_big": {"file": "sprites/spr_big.png", "width": 600, "height": 30, "xorig": 0, "yorig": 0, "frames": 2}
     })");
     write("manifest/shaders.json", R"({
-      "shd_gain": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gain.fsh", "uniforms": {"Gain": 1}}
+      "shd_gain": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gain.fsh", "uniforms": {"Gain": 1}},
+      "shd_lava_1": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_lava_1.fsh", "uniforms": {"Time": 1, "Depth": 1}},
+      "shd_gaussian": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gaussian.fsh", "uniforms": {"size": 3}},
+      "shd_gaussian_low_quality": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gaussian_low_quality.fsh"}
     })");
-    fs::copy_file(fs::path(TUMBLECREST_SOURCE_DIR) / "assets/shaders/sprite.vsh", root_ / "shaders/sprite.vsh");
+    for (const char* f : {"sprite.vsh", "shd_lava_1.fsh", "shd_gaussian.fsh", "shd_gaussian_low_quality.fsh"})
+      fs::copy_file(fs::path(TUMBLECREST_SOURCE_DIR) / "assets/shaders" / f, root_ / "shaders" / f);
     write("shaders/shd_gain.fsh", R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_colour;

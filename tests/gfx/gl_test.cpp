@@ -127,4 +127,120 @@ TEST_F(GlTest, SpritesBatchIntoFewDrawCalls) {
   EXPECT_EQ(r->texturePages(), 1);
 }
 
+TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
+  const auto& reg = assets.registry;
+  const int big = reg.sprite("spr_big"), split = reg.sprite("spr_split");
+  EXPECT_EQ(r->picturesOnGpu(), 0);  // nothing is decoded before it is drawn
+  auto frame = [&](int bigFrame) {
+    r->beginFrame();
+    r->beginWorldDraw();
+    r->drawSpriteExt(big, bigFrame, 0, 100, 1, 1, 0, c_white, 1);
+    r->drawSpriteExt(split, 0, 50, 50, 1, 1, 0, c_white, 1);
+    r->beginEndDraw();
+    r->beginGuiDraw();
+    r->endFrame();
+    Image img;
+    EXPECT_TRUE(r->readScreen(img));
+    return img;
+  };
+  Image img = frame(0);
+  near(at(img, 150, 110), 255, 255, 0, "large picture, frame 0");
+  near(at(img, 35, 45), 255, 0, 0, "atlas picture");
+  EXPECT_EQ(r->picturesOnGpu(), 2);
+  EXPECT_EQ(r->ownTextureBytes(), 2L * 600 * 30 * 4);  // both frames, no atlas page for them
+  // Released, the large picture's memory goes; the small one stays on its page.
+  r->releaseTextures({big, split, 12345});
+  EXPECT_EQ(r->ownTextureBytes(), 0);
+  EXPECT_EQ(r->picturesOnGpu(), 1);
+  EXPECT_EQ(r->releasedTextures(), (std::vector<int>{big, split}));
+  // Drawn again, it comes back as it was.
+  img = frame(1);
+  near(at(img, 150, 110), 255, 0, 255, "large picture again, frame 1");
+  near(at(img, 65, 55), 0, 255, 0, "atlas picture still there");
+  EXPECT_EQ(r->picturesOnGpu(), 2);
+  EXPECT_EQ(r->texturePages(), 1);
+}
+
+// The same frame in windows of two sizes: the layer and the application surface are drawn at
+// the window's resolution, the game's units stay, and the shader passes look alike.
+class GlResolutionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+  static constexpr int kW = 216, kH = 384;  // the game's units
+
+  Image draw(int windowW, int windowH, bool lowQualityBlur, Image* snapshot = nullptr) {
+    auto window = GlWindow::create("gl resolution", windowW, windowH, true);
+    EXPECT_NE(window, nullptr);
+    if (!window) return {};
+    Image out;
+    {
+      GlRenderer r(assets.registry, window->window());
+      r.setFollowWindow(true);
+      r.setPresent(false);
+      r.setGuiSize(kW, kH);
+      r.resizeApplicationSurface(kW, kH);
+      r.setView(0, 0, kW, kH);
+      const auto& reg = assets.registry;
+      const int split = reg.sprite("spr_split");
+      int blurred = r.surfaceCreate(kW, kH);
+      r.beginFrame();
+      r.beginWorldDraw();
+      r.drawRectangleGradient(0, 0, kW, kH, makeColour(30, 60, 200), makeColour(250, 200, 40), 1);
+      for (int i = 0; i < 6; ++i) r.drawSpriteExt(split, i, 30 + i * 30, 40 + i * 50, 1, 1, 0, c_white, 1);
+      r.beginEndDraw();
+      // The backdrop's road: the frame so far, through the blur, into a surface of the layer's size.
+      r.surfaceSetTarget(blurred);
+      r.drawClear(c_black, 0);
+      r.shaderSet(reg.shader(lowQualityBlur ? "shd_gaussian_low_quality" : "shd_gaussian"));
+      r.shaderSetUniform("size", kW, kH, 35);
+      r.drawSurface(kApplicationSurface, 0, 0);
+      r.shaderReset();
+      r.surfaceResetTarget();
+      r.beginGuiDraw();
+      // The lava's road: the bottom band of the frame redrawn through the zone's shader.
+      r.shaderSet(reg.shader("shd_lava_1"));
+      r.shaderSetUniform("Time", 1.0f);
+      r.shaderSetUniform("Depth", 0.6f);
+      r.drawSurfacePart(kApplicationSurface, 0, kH - 100, kW, 100, 0, kH - 100);
+      r.shaderReset();
+      r.drawSurfacePart(blurred, 0, 0, kW / 2, 100, 0, 0);  // the blurred snapshot, top left
+      r.endFrame();
+      EXPECT_TRUE(r.readScreen(out));
+      if (snapshot) EXPECT_TRUE(r.surfaceRead(blurred, *snapshot));
+    }
+    return out;
+  }
+  // Mean difference of two pictures over a rectangle given in the game's units.
+  static double difference(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y += 3)
+      for (int x = x0; x < x1; x += 3) {
+        Rgba p = a.get(x * a.width / kW, y * a.height / kH), q = b.get(x * b.width / kW, y * b.height / kH);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        n += 3;
+      }
+    return n ? sum / n : 1e9;
+  }
+  AssetDir assets;
+};
+
+TEST_F(GlResolutionTest, FrameIsDrawnAtTheWindowsResolutionAndLooksTheSame) {
+  for (bool low : {false, true}) {
+    SCOPED_TRACE(low ? "low-quality blur" : "blur");
+    Image snapFull, snapHalf;
+    const Image full = draw(kW, kH, low, &snapFull), half = draw(kW / 2, kH / 2, low, &snapHalf);
+    ASSERT_EQ(full.width, kW);
+    ASSERT_EQ(half.width, kW / 2);  // half the window, a quarter of the pixels
+    ASSERT_EQ(half.height, kH / 2);
+    // The sprites sit at the same places in the game's units.
+    EXPECT_LT(difference(full, half, 0, 110, kW, kH - 110), 3) << "plain sprites and gradient";
+    EXPECT_LT(difference(full, half, 0, kH - 100, kW, kH), 4) << "lava band";
+    EXPECT_LT(difference(full, half, 0, 0, kW / 2, 100), 4) << "blurred snapshot";
+    // The blurred surface keeps the layer's size and reads back in its units either way.
+    ASSERT_EQ(snapHalf.width, kW);
+    EXPECT_LT(difference(snapFull, snapHalf, 0, 0, kW, kH), 3) << "blurred surface";
+  }
+}
+
 }  // namespace

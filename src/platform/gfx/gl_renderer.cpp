@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "platform/assets/registry.h"
 
@@ -43,6 +43,8 @@ void main() {
 
 constexpr int kPad = 2;           // pixels of extruded border round each atlas frame
 constexpr int kMaxQuads = 16384;  // per batch
+constexpr int kPage = 2048;       // atlas page side
+constexpr int kAtlasLimit = 512;  // pictures larger than this on a side get textures of their own
 
 struct Vertex {
   float x, y, u, v;
@@ -51,7 +53,8 @@ struct Vertex {
 
 struct Tex {
   GLuint id = 0;
-  int w = 0, h = 0;
+  int w = 0, h = 0;      // the units its texture coordinates are given in (a target's layout size)
+  int pw = 0, ph = 0;    // its pixels
   bool flipped = false;  // framebuffer textures: row 0 is the bottom
   bool atlas = false;    // has the white block at (0, 0)
 };
@@ -63,13 +66,32 @@ struct Fbo {
 
 struct Program {
   GLuint id = 0;
-  GLint uSize = -1, uTex = -1;
+  GLint uSize = -1, uTex = -1, uScale = -1, uSourceSize = -1;
   std::map<std::string, GLint> locs;
 };
 
 struct FrameLoc {
-  int page = 0;
+  const Tex* tex = nullptr;
   int x = 0, y = 0;
+};
+
+// A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
+// atlas pages (small pictures, for good) or in textures of their own (large ones, until
+// released).
+struct Pic {
+  enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
+  std::vector<FrameLoc> frames;
+  std::vector<std::unique_ptr<Tex>> own;
+};
+
+// An atlas page filled shelf by shelf as pictures arrive.
+struct Page {
+  Tex tex;
+  struct Shelf {
+    int y = 0, h = 0, x = 0;
+  };
+  std::vector<Shelf> shelves;
+  int nextY = 0;
 };
 
 std::string readText(const std::string& path) {
@@ -126,13 +148,15 @@ bool link(const std::string& vs, const std::string& fs, Program& out, std::strin
   out.id = p;
   out.uSize = glGetUniformLocation(p, "u_size");
   out.uTex = glGetUniformLocation(p, "u_texture");
+  out.uScale = glGetUniformLocation(p, "u_scale");
+  out.uSourceSize = glGetUniformLocation(p, "u_source_size");
   return true;
 }
 
 Tex makeTexture(int w, int h, const void* pixels) {
   Tex t;
-  t.w = w;
-  t.h = h;
+  t.w = t.pw = w;
+  t.h = t.ph = h;
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -140,17 +164,20 @@ Tex makeTexture(int w, int h, const void* pixels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   return t;
 }
 
+void premultiply(Rgba& p) {
+  p.r = static_cast<std::uint8_t>((p.r * p.a + 127) / 255);
+  p.g = static_cast<std::uint8_t>((p.g * p.a + 127) / 255);
+  p.b = static_cast<std::uint8_t>((p.b * p.a + 127) / 255);
+}
+
 std::vector<Rgba> premultiplied(const Image& img) {
-  std::vector<Rgba> out(img.pixels.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const Rgba& p = img.pixels[i];
-    out[i] = Rgba{static_cast<std::uint8_t>((p.r * p.a + 127) / 255), static_cast<std::uint8_t>((p.g * p.a + 127) / 255),
-                  static_cast<std::uint8_t>((p.b * p.a + 127) / 255), p.a};
-  }
+  std::vector<Rgba> out(img.pixels);
+  for (auto& p : out) premultiply(p);
   return out;
 }
 
@@ -173,11 +200,33 @@ void readFbo(GLuint fbo, int w, int h, Image& out) {
     }
 }
 
+// A picture resampled to another size (box filter when shrinking, nearest when growing).
+Image resampled(const Image& src, int w, int h) {
+  if (src.width == w && src.height == h) return src;
+  Image out(w, h);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = y * src.height / h, y1 = std::max(y0 + 1, (y + 1) * src.height / h);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = x * src.width / w, x1 = std::max(x0 + 1, (x + 1) * src.width / w);
+      unsigned r = 0, g = 0, b = 0, a = 0, n = 0;
+      for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i) {
+          const Rgba& p = src.at(std::min(i, src.width - 1), std::min(j, src.height - 1));
+          r += p.r, g += p.g, b += p.b, a += p.a, ++n;
+        }
+      out.at(x, y) = Rgba{static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+                          static_cast<std::uint8_t>(b / n), static_cast<std::uint8_t>(a / n)};
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
-  std::vector<Tex> pages;
-  std::vector<std::vector<FrameLoc>> frames;  // per registry picture, per frame
+  // Deques: batches and frame locations point at their textures while more are added.
+  std::deque<Page> pages;
+  std::vector<Pic> pics;  // per registry picture
   std::map<int, Tex> dynSprites;
   std::map<int, Fbo> fbos;  // surfaces; the application surface is 0
   Fbo screen;
@@ -189,16 +238,21 @@ struct GlRenderer::Impl {
   std::vector<Vertex> verts;
   const Tex* batchTex = nullptr;
   int target = kApplicationSurface;
-  int targetW = 1, targetH = 1;
+  int targetW = 1, targetH = 1;  // layout units
+  float targetScale = 1;         // pixels per layout unit
+  int maxTexture = 4096;
+  bool reportedMissing = false;
 
-  Fbo makeFbo(int w, int h) {
+  Fbo makeFbo(int w, int h, int pw, int ph) {
     Fbo f;
-    f.tex = makeTexture(w, h, nullptr);
+    f.tex = makeTexture(pw, ph, nullptr);
+    f.tex.w = w;
+    f.tex.h = h;
     f.tex.flipped = true;
     glGenFramebuffers(1, &f.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.tex.id, 0);
-    glViewport(0, 0, w, h);
+    glViewport(0, 0, pw, ph);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     return f;
@@ -207,6 +261,91 @@ struct GlRenderer::Impl {
     if (f.fbo) glDeleteFramebuffers(1, &f.fbo);
     if (f.tex.id) glDeleteTextures(1, &f.tex.id);
     f = Fbo{};
+  }
+
+  Page& newPage() {
+    Page& p = pages.emplace_back();
+    p.tex = makeTexture(kPage, kPage, nullptr);
+    p.tex.atlas = true;
+    // Every page starts with a white block, so rectangles draw from whichever page is bound
+    // and never break a batch of sprites.
+    std::vector<Rgba> white(16, Rgba{255, 255, 255, 255});
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    p.shelves.push_back({0, 4, 8});
+    p.nextY = 4;
+    return p;
+  }
+
+  // A place for a w x h block on some page: the first shelf that fits without wasting much
+  // height, else a new shelf, else a new page.
+  FrameLoc place(int w, int h) {
+    for (Page& p : pages) {
+      Page::Shelf* best = nullptr;
+      for (auto& sh : p.shelves)
+        if (sh.h >= h && sh.h <= h + h / 4 + 8 && sh.x + w <= kPage && (!best || sh.h < best->h)) best = &sh;
+      if (!best && p.nextY + h <= kPage) {
+        p.shelves.push_back({p.nextY, h, 0});
+        p.nextY += h;
+        best = &p.shelves.back();
+      }
+      if (best) {
+        FrameLoc loc{&p.tex, best->x, best->y};
+        best->x += w;
+        return loc;
+      }
+    }
+    Page& p = newPage();
+    p.shelves.push_back({p.nextY, h, w});
+    FrameLoc loc{&p.tex, 0, p.nextY};
+    p.nextY += h;
+    return loc;
+  }
+
+  // Decodes one picture and uploads its frames, then lets the decoded pixels go.
+  void load(const assets::Registry& reg, int spr) {
+    Pic& pic = pics[spr];
+    const auto* info = reg.spriteInfo(spr);
+    Image strip;
+    if (!info || info->file.empty() || !loadPng(reg.path(info->file), strip) || info->width <= 0 ||
+        info->height <= 0) {
+      pic.state = Pic::State::Missing;
+      if (!reportedMissing && info && !info->file.empty()) {
+        std::cerr << "gfx: " << info->name << " has no pixels (are the assets built?)\n";
+        reportedMissing = true;
+      }
+      return;
+    }
+    for (auto& p : strip.pixels) premultiply(p);
+    const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
+    pic.frames.assign(n, FrameLoc{});
+    const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPage;
+    std::vector<Rgba> buf;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int f = 0; f < n; ++f) {
+      if (own) {
+        // A texture of its own, exactly the frame (its edges clamp), never larger than allowed.
+        const int w = std::min(fw, maxTexture), h = std::min(fh, maxTexture);
+        buf.resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) buf[static_cast<std::size_t>(y) * w + x] = strip.get(f * fw + x, y);
+        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, buf.data())));
+        pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
+        continue;
+      }
+      const int pw = fw + 2 * kPad, ph = fh + 2 * kPad;
+      buf.resize(static_cast<std::size_t>(pw) * ph);
+      // The frame with its border pixels repeated outward, so filtering never reads a neighbour.
+      for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+          const int sx = std::clamp(x - kPad, 0, fw - 1), sy = std::clamp(y - kPad, 0, fh - 1);
+          buf[static_cast<std::size_t>(y) * pw + x] = strip.get(f * fw + sx, sy);
+        }
+      FrameLoc loc = place(pw, ph);
+      glBindTexture(GL_TEXTURE_2D, loc.tex->id);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, loc.x, loc.y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
+      pic.frames[f] = FrameLoc{loc.tex, loc.x + kPad, loc.y + kPad};
+    }
+    pic.state = Pic::State::Loaded;
   }
 };
 
@@ -240,115 +379,13 @@ GlRenderer::GlRenderer(const assets::Registry& registry, SDL_Window* window)
   Rgba w{255, 255, 255, 255};
   m.white = makeTexture(1, 1, &w);
 
-  // Decode every picture (in parallel), then pack the frames into atlas pages.
-  const auto& sprites = registry.sprites();
-  std::vector<Image> strips(sprites.size());
-  {
-    unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < n; ++t)
-      pool.emplace_back([&, t] {
-        for (std::size_t i = t; i < sprites.size(); i += n)
-          if (!sprites[i].file.empty()) loadPng(registry.path(sprites[i].file), strips[i]);
-      });
-    for (auto& th : pool) th.join();
-  }
   GLint maxTex = 4096;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
-  const int page = std::min(4096, static_cast<int>(maxTex));
-  struct Item {
-    int spr, frame, w, h;
-  };
-  std::vector<Item> items;
-  m.frames.assign(sprites.size(), {});
-  int missing = 0;
-  for (std::size_t i = 0; i < sprites.size(); ++i) {
-    const auto& s = sprites[i];
-    m.frames[i].assign(s.frames, FrameLoc{-1, 0, 0});
-    if (strips[i].empty()) {
-      ++missing;
-      continue;
-    }
-    for (int f = 0; f < s.frames; ++f) items.push_back({static_cast<int>(i), f, s.width, s.height});
-  }
-  if (missing) std::cerr << "gfx: " << missing << " pictures have no pixels (are the assets built?)\n";
-  // Small pictures (blocks, particles, glyphs, faces, icons: what a busy frame draws over and
-  // over) are packed first so they share the first page; then the large ones. Tallest first
-  // within each group keeps the shelves tight.
-  auto small = [](const Item& i) { return std::max(i.w, i.h) <= 512; };
-  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (small(a) != small(b)) return small(a);
-    return a.h > b.h;
-  });
-  // Shelf packing; every page starts with a white block, so rectangles draw from whichever
-  // page is bound and never break a batch of sprites.
-  struct PageBuild {
-    Image img;
-    int shelfX = 0, shelfY = 0, shelfH = 0, used = 0;
-    bool own = false;
-  };
-  std::vector<PageBuild> builds;
-  auto newPage = [&](int w, int h, bool own) {
-    PageBuild p;
-    p.img = Image(w, h);
-    p.own = own;
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) p.img.at(x, y) = Rgba{255, 255, 255, 255};
-    p.shelfX = own ? 0 : 8;
-    p.shelfH = own ? 0 : 4;
-    p.used = own ? h : 4;
-    builds.push_back(std::move(p));
-    return static_cast<int>(builds.size()) - 1;
-  };
-  auto blit = [&](PageBuild& p, const Image& strip, int srcX, int fw, int fh, int dx, int dy) {
-    for (int y = -kPad; y < fh + kPad; ++y)
-      for (int x = -kPad; x < fw + kPad; ++x) {
-        int sx = std::clamp(x, 0, fw - 1), sy = std::clamp(y, 0, fh - 1);
-        if (p.img.inside(dx + x, dy + y)) p.img.at(dx + x, dy + y) = strip.get(srcX + sx, sy);
-      }
-  };
-  int current = -1;
-  for (const auto& it : items) {
-    const Image& strip = strips[it.spr];
-    int pw = it.w + 2 * kPad, ph = it.h + 2 * kPad;
-    if (pw > page || ph > page) {
-      // Too large for a page: a texture of its own (never larger than the GPU allows).
-      int w = std::min(pw, page), h = std::min(ph, page);
-      int pg = newPage(w, h, true);
-      blit(builds[pg], strip, it.frame * it.w, std::min(it.w, w - 2 * kPad), std::min(it.h, h - 2 * kPad), kPad, kPad);
-      m.frames[it.spr][it.frame] = FrameLoc{pg, kPad, kPad};
-      continue;
-    }
-    if (current < 0) current = newPage(page, page, false);
-    PageBuild* p = &builds[current];
-    if (p->shelfX + pw > page) {
-      p->shelfY += p->shelfH;
-      p->shelfX = 0;
-      p->shelfH = 0;
-    }
-    if (p->shelfY + ph > page) {
-      current = newPage(page, page, false);
-      p = &builds[current];
-      p->shelfY = 4;
-      p->shelfX = 0;
-      p->shelfH = 0;
-    }
-    blit(*p, strip, it.frame * it.w, it.w, it.h, p->shelfX + kPad, p->shelfY + kPad);
-    m.frames[it.spr][it.frame] = FrameLoc{current, p->shelfX + kPad, p->shelfY + kPad};
-    p->shelfX += pw;
-    p->shelfH = std::max(p->shelfH, ph);
-    p->used = std::max(p->used, p->shelfY + p->shelfH);
-  }
-  if (builds.empty()) newPage(16, 16, false);
-  for (auto& b : builds) {
-    // Pages are only as tall as their shelves.
-    int h = b.own ? b.img.height : std::max(8, b.used);
-    Image trimmed = b.img.height == h ? std::move(b.img) : b.img.crop(0, 0, b.img.width, h);
-    auto px = premultiplied(trimmed);
-    Tex t = makeTexture(trimmed.width, trimmed.height, px.data());
-    t.atlas = true;
-    m.pages.push_back(t);
-  }
+  m.maxTexture = std::max(64, static_cast<int>(maxTex));
+  // Pictures are decoded and uploaded one at a time when first drawn; the first page holds
+  // the white block that rectangles draw with.
+  m.pics.resize(registry.sprites().size());
+  m.newPage();
   surfaceMade(kApplicationSurface, applicationSurfaceWidth(), applicationSurfaceHeight());
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -357,7 +394,9 @@ GlRenderer::GlRenderer(const assets::Registry& registry, SDL_Window* window)
 
 GlRenderer::~GlRenderer() {
   Impl& m = *impl_;
-  for (auto& t : m.pages) glDeleteTextures(1, &t.id);
+  for (auto& p : m.pages) glDeleteTextures(1, &p.tex.id);
+  for (auto& pic : m.pics)
+    for (auto& t : pic.own) glDeleteTextures(1, &t->id);
   for (auto& [id, t] : m.dynSprites) glDeleteTextures(1, &t.id);
   for (auto& [id, f] : m.fbos) Impl::freeFbo(f);
   Impl::freeFbo(m.screen);
@@ -370,6 +409,55 @@ GlRenderer::~GlRenderer() {
 }
 
 int GlRenderer::texturePages() const { return static_cast<int>(impl_->pages.size()); }
+
+int GlRenderer::picturesOnGpu() const {
+  int n = 0;
+  for (const auto& p : impl_->pics) n += p.state == Pic::State::Loaded;
+  return n;
+}
+
+long GlRenderer::ownTextureBytes() const {
+  long n = 0;
+  for (const auto& p : impl_->pics)
+    for (const auto& t : p.own) n += 4L * t->pw * t->ph;
+  return n;
+}
+
+void GlRenderer::texturesReleased(const std::vector<int>& sprites) {
+  Impl& m = *impl_;
+  stateChanged();  // the batch so far may still sample them
+  for (int spr : sprites) {
+    if (spr < 0 || spr >= static_cast<int>(m.pics.size())) continue;
+    Pic& pic = m.pics[spr];
+    // Atlas frames are small and share their page; only pictures with textures of their own
+    // give memory back. Either way the picture comes back when it is next drawn.
+    if (pic.own.empty()) continue;
+    for (auto& t : pic.own) {
+      if (m.batchTex == t.get()) m.batchTex = nullptr;
+      glDeleteTextures(1, &t->id);
+    }
+    pic.own.clear();
+    pic.frames.clear();
+    pic.state = Pic::State::Unloaded;
+  }
+}
+
+void GlRenderer::frameStart() {
+  if (!followWindow_ || !window_) return;
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(window_, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return;
+  // As large as the letterboxed layer shows on the window, so no pixel is drawn twice over.
+  setResolutionScale(std::min(static_cast<double>(ww) / guiWidth(), static_cast<double>(wh) / guiHeight()));
+}
+
+void GlRenderer::resolutionChanged() {
+  Impl& m = *impl_;
+  stateChanged();
+  // The application surface is remade at the new pixel size; the screen layer at its next pass.
+  surfaceMade(kApplicationSurface, applicationSurfaceWidth(), applicationSurfaceHeight());
+  Impl::freeFbo(m.screen);
+}
 
 std::string GlRenderer::rendererName() const {
   const GLubyte* r = glGetString(GL_RENDERER);
@@ -402,6 +490,11 @@ void GlRenderer::stateChanged() {
   }
   glUseProgram(prog->id);
   if (prog->uSize >= 0) glUniform2f(prog->uSize, static_cast<float>(m.targetW), static_cast<float>(m.targetH));
+  if (prog->uScale >= 0) glUniform1f(prog->uScale, m.targetScale);
+  if (prog->uSourceSize >= 0) {
+    const Tex* t = m.batchTex ? m.batchTex : &m.white;
+    glUniform2f(prog->uSourceSize, static_cast<float>(t->w), static_cast<float>(t->h));
+  }
   if (prog->uTex >= 0) glUniform1i(prog->uTex, 0);
   if (prog != &m.plain) {
     auto* p = const_cast<Program*>(prog);
@@ -442,7 +535,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   switch (src.kind) {
     case Source::Kind::None:
       solid = true;
-      tex = (m.batchTex && m.batchTex->atlas) ? m.batchTex : &m.pages[0];
+      tex = (m.batchTex && m.batchTex->atlas) ? m.batchTex : &m.pages.front().tex;
       break;
     case Source::Kind::Surface: {
       if (src.id == m.target) return;  // never sample the framebuffer being drawn into
@@ -457,12 +550,14 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (it == m.dynSprites.end()) return;
         tex = &it->second;
       } else {
-        if (src.id < 0 || src.id >= static_cast<int>(m.frames.size())) return;
-        const auto& fr = m.frames[src.id];
-        if (src.frame < 0 || src.frame >= static_cast<int>(fr.size()) || fr[src.frame].page < 0) return;
-        tex = &m.pages[fr[src.frame].page];
-        ox = static_cast<float>(fr[src.frame].x);
-        oy = static_cast<float>(fr[src.frame].y);
+        if (src.id < 0 || src.id >= static_cast<int>(m.pics.size())) return;
+        Pic& pic = m.pics[src.id];
+        if (pic.state == Pic::State::Unloaded) m.load(registry(), src.id);
+        if (pic.state != Pic::State::Loaded) return;
+        if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
+        tex = pic.frames[src.frame].tex;
+        ox = static_cast<float>(pic.frames[src.frame].x);
+        oy = static_cast<float>(pic.frames[src.frame].y);
       }
       break;
     }
@@ -492,26 +587,33 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   }
 }
 
+namespace {
+int pixels(int units, double scale) { return std::max(1, static_cast<int>(std::lround(units * scale))); }
+}  // namespace
+
 void GlRenderer::targetChanged(int target) {
   Impl& m = *impl_;
   stateChanged();
   m.target = target;
+  const Fbo* f = nullptr;
   if (target == kGuiLayer) {
-    if (!m.screen.fbo || m.screen.tex.w != guiWidth() || m.screen.tex.h != guiHeight()) {
+    const int pw = pixels(guiWidth(), resolutionScale()), ph = pixels(guiHeight(), resolutionScale());
+    if (!m.screen.fbo || m.screen.tex.w != guiWidth() || m.screen.tex.h != guiHeight() || m.screen.tex.pw != pw ||
+        m.screen.tex.ph != ph) {
       Impl::freeFbo(m.screen);
-      m.screen = m.makeFbo(guiWidth(), guiHeight());
+      m.screen = m.makeFbo(guiWidth(), guiHeight(), pw, ph);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m.screen.fbo);
-    m.targetW = m.screen.tex.w;
-    m.targetH = m.screen.tex.h;
+    f = &m.screen;
   } else {
     auto it = m.fbos.find(target);
     if (it == m.fbos.end()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
-    m.targetW = it->second.tex.w;
-    m.targetH = it->second.tex.h;
+    f = &it->second;
   }
-  glViewport(0, 0, m.targetW, m.targetH);
+  glBindFramebuffer(GL_FRAMEBUFFER, f->fbo);
+  m.targetW = f->tex.w;
+  m.targetH = f->tex.h;
+  m.targetScale = static_cast<float>(f->tex.pw) / std::max(1, f->tex.w);
+  glViewport(0, 0, f->tex.pw, f->tex.ph);
 }
 
 void GlRenderer::clearTarget(ColourF c) {
@@ -524,8 +626,14 @@ void GlRenderer::surfaceMade(int surf, int w, int h) {
   Impl& m = *impl_;
   stateChanged();
   auto it = m.fbos.find(surf);
-  if (it != m.fbos.end()) Impl::freeFbo(it->second);
-  m.fbos[surf] = m.makeFbo(w, h);
+  if (it != m.fbos.end()) {
+    if (m.batchTex == &it->second.tex) m.batchTex = nullptr;
+    Impl::freeFbo(it->second);
+  }
+  // The application surface is drawn at the window's resolution; the game's own surfaces
+  // keep one pixel per unit, since their pictures are read back and saved.
+  const double s = surf == kApplicationSurface ? resolutionScale() : 1.0;
+  m.fbos[surf] = m.makeFbo(w, h, pixels(w, s), pixels(h, s));
   targetChanged(currentTarget());
 }
 
@@ -543,7 +651,10 @@ bool GlRenderer::readSurface(int surf, Image& out) {
   stateChanged();
   auto it = m.fbos.find(surf);
   if (it == m.fbos.end()) return false;
-  readFbo(it->second.fbo, it->second.tex.w, it->second.tex.h, out);
+  const Tex& t = it->second.tex;
+  readFbo(it->second.fbo, t.pw, t.ph, out);
+  // Read back in the surface's own units, whatever resolution it is drawn at.
+  if (t.pw != t.w || t.ph != t.h) out = resampled(out, t.w, t.h);
   return true;
 }
 
@@ -565,13 +676,17 @@ void GlRenderer::guiStart() {
   Impl& m = *impl_;
   stateChanged();
   targetChanged(kGuiLayer);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   const Fbo& app = m.fbos[kApplicationSurface];
+  const bool covers = app.tex.pw == m.screen.tex.pw && app.tex.ph == m.screen.tex.ph;
+  if (!covers) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // The layer starts as the frame the world passes drew: a copy, no shading, when the sizes match.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, app.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.screen.fbo);
-  glBlitFramebuffer(0, 0, app.tex.w, app.tex.h, 0, 0, m.screen.tex.w, m.screen.tex.h, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+  glBlitFramebuffer(0, 0, app.tex.pw, app.tex.ph, 0, 0, m.screen.tex.pw, m.screen.tex.ph, GL_COLOR_BUFFER_BIT,
+                    covers ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, m.screen.fbo);
 }
 
@@ -583,14 +698,19 @@ void GlRenderer::present() {
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, ww, wh);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   // Letterboxed: the whole layer, as large as fits, centred.
-  double s = std::min(static_cast<double>(ww) / m.screen.tex.w, static_cast<double>(wh) / m.screen.tex.h);
-  int dw = static_cast<int>(m.screen.tex.w * s), dh = static_cast<int>(m.screen.tex.h * s);
+  const Tex& t = m.screen.tex;
+  double s = std::min(static_cast<double>(ww) / t.pw, static_cast<double>(wh) / t.ph);
+  int dw = std::min(ww, static_cast<int>(std::lround(t.pw * s))), dh = std::min(wh, static_cast<int>(std::lround(t.ph * s)));
   int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+  // Only the bars need clearing, and only when there are bars.
+  if (dw < ww || dh < wh) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m.screen.fbo);
-  glBlitFramebuffer(0, 0, m.screen.tex.w, m.screen.tex.h, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  const bool same = dw == t.pw && dh == t.ph;
+  glBlitFramebuffer(0, 0, t.pw, t.ph, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
   glBindFramebuffer(GL_FRAMEBUFFER, m.screen.fbo);
 }
@@ -599,7 +719,7 @@ bool GlRenderer::readScreen(Image& out) {
   Impl& m = *impl_;
   stateChanged();
   if (!m.screen.fbo) return false;
-  readFbo(m.screen.fbo, m.screen.tex.w, m.screen.tex.h, out);
+  readFbo(m.screen.fbo, m.screen.tex.pw, m.screen.tex.ph, out);
   // What is shown is opaque.
   for (auto& p : out.pixels) p.a = 255;
   return true;

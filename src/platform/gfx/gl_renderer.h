@@ -1,12 +1,15 @@
 #pragma once
 // The real renderer: OpenGL 3.3 core (through libepoxy) on an SDL2 window.
 //
-// - Every picture of the manifest is loaded at construction and packed into a few atlas
-//   pages, so a frame of sprites, text and rectangles costs a handful of draw calls: a batch
-//   breaks only on a change of texture page, shader, uniforms, blend or target.
+// - A picture of the manifest is decoded and uploaded when it is first drawn, one at a time:
+//   small ones onto shared atlas pages (a frame of sprites, text and rectangles costs a handful
+//   of draw calls: a batch breaks only on a change of texture, shader, uniforms, blend or
+//   target), large ones (panels, backgrounds) into textures of their own that releaseTextures
+//   gives back until they are drawn again. No picture stays decoded in memory.
 // - The application surface is a framebuffer of its own; at the screen-space pass it is
 //   copied into the screen layer (the guiWidth × guiHeight picture that is shown), which the
-//   end of the frame scales onto the window, letterboxed, and presents.
+//   end of the frame puts on the window, letterboxed, and presents. Both are drawn at the
+//   resolution scale (setFollowWindow: the window's own), while the game keeps its units.
 // - Textures and framebuffers hold premultiplied alpha. A game shader reads the texture
 //   "u_texture" at "v_uv" with the vertex colour "v_colour" (straight alpha) and writes a
 //   premultiplied "fragColour" (see assets/shaders/).
@@ -29,8 +32,16 @@ class GlRenderer : public Renderer {
   bool saveScreenshot(const std::string& path);
   // Present at the end of each frame (off in tests that only read pictures back).
   void setPresent(bool on) { presentEnabled_ = on; }
-  // Atlas pages and other textures in use.
+  // Atlas pages in use.
   int texturePages() const;
+  // Pictures of the manifest that are on the GPU now, and the bytes of those with textures of
+  // their own.
+  int picturesOnGpu() const;
+  long ownTextureBytes() const;
+  // Draw the application surface and the screen layer at the window's resolution (the
+  // letterboxed layer's size on the window), updated at every frame's start. Off: the scale
+  // set by setResolutionScale (1 unless set).
+  void setFollowWindow(bool on) { followWindow_ = on; }
   std::string rendererName() const;
 
  protected:
@@ -45,12 +56,16 @@ class GlRenderer : public Renderer {
   void spriteGone(int spr) override;
   void guiStart() override;
   void present() override;
+  void frameStart() override;
+  void texturesReleased(const std::vector<int>& sprites) override;
+  void resolutionChanged() override;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   SDL_Window* window_;
   bool presentEnabled_ = true;
+  bool followWindow_ = false;
 };
 
 // A window with an OpenGL 3.3 core context, for the binary, tests and benchmarks. Set

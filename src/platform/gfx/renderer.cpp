@@ -57,6 +57,34 @@ void Renderer::resizeApplicationSurface(int w, int h) {
   surfaceMade(kApplicationSurface, w, h);
 }
 
+void Renderer::setResolutionScale(double scale) {
+  if (!std::isfinite(scale)) return;
+  scale = std::clamp(scale, 1.0 / 16, 4.0);
+  if (scale == scale_) return;
+  stateChanged();
+  scale_ = scale;
+  resolutionChanged();
+}
+
+void Renderer::releaseTextures(const std::vector<int>& sprites) {
+  std::vector<int> known;
+  for (int s : sprites)
+    if (staticSprite(s)) known.push_back(s);
+  if (known.empty()) return;
+  released_.insert(released_.end(), known.begin(), known.end());
+  texturesReleased(known);
+}
+
+int Renderer::liveSurfaces() const {
+  return static_cast<int>(std::count_if(surfaces_.begin() + 1, surfaces_.end(), [](const SurfaceInfo& s) { return s.exists; }));
+}
+int Renderer::liveMadeSprites() const {
+  return static_cast<int>(std::count_if(dynSprites_.begin(), dynSprites_.end(), [](const DynSprite& s) { return s.alive; }));
+}
+int Renderer::liveFonts() const {
+  return static_cast<int>(std::count_if(fonts_.begin(), fonts_.end(), [](const Font& f) { return f.alive; }));
+}
+
 void Renderer::setBlend(Blend b) {
   if (b == blend_) return;
   stateChanged();

@@ -9,7 +9,9 @@
 // - Three layers: the world pass and the end-of-draw pass draw in room space through the
 //   camera view into the application surface (the render target the frame is built in); the
 //   screen-space layer (1080 wide, its height set by the game) is drawn over it afterwards. A
-//   surface set as target is drawn in its own pixels, without the view.
+//   surface set as target is drawn in its own pixels, without the view. The application
+//   surface and the layer may be drawn at another resolution (setResolutionScale); the game
+//   still gives every position, size and read-back in their units.
 // - Sprites are indices of the asset registry's pictures, or pictures made from surfaces.
 //   Frames wrap around (frame k of an n-frame picture is frame k mod n).
 // - Any id that does not name a living thing (picture, surface, font, shader, particle
@@ -134,6 +136,11 @@ class Renderer : public FrameHooks {
   int applicationSurfaceWidth() const { return surfaces_[0].width; }
   int applicationSurfaceHeight() const { return surfaces_[0].height; }
   Pass pass() const { return pass_; }
+  // Pixels per unit at which the application surface and the screen-space layer are drawn
+  // (clamped to 1/16..4). Shaders get it as the uniform "u_scale" (1 on other surfaces), so
+  // effects that work in screen pixels (gl_FragCoord) keep their look in the layer's units.
+  void setResolutionScale(double scale);
+  double resolutionScale() const { return scale_; }
 
   // ---- draw state ---------------------------------------------------------------------
   void setColour(Colour c) { colour_ = c; }
@@ -177,6 +184,18 @@ class Renderer : public FrameHooks {
   // does not exist. Pictures made this way live until spriteDelete.
   int spriteCreateFromSurface(int surf, int x, int y, int w, int h, int xorig, int yorig);
   void spriteDelete(int spr);
+  // Gives back the texture memory of a group of the manifest's pictures (a screen's art when
+  // the screen closes); a released picture is loaded again when it is next drawn, so this
+  // never changes what is seen. Unknown ids are ignored.
+  void releaseTextures(const std::vector<int>& sprites);
+  // Every picture released so far, in order (kept for tests; clearReleasedTextures empties it).
+  const std::vector<int>& releasedTextures() const { return released_; }
+  void clearReleasedTextures() { released_.clear(); }
+  // What lives now, for leak checks: surfaces besides the application surface, pictures made
+  // from surfaces, sprite fonts.
+  int liveSurfaces() const;
+  int liveMadeSprites() const;
+  int liveFonts() const;
 
   // ---- rectangles ---------------------------------------------------------------------
   void drawRectangle(double x1, double y1, double x2, double y2, Colour colour, double alpha, bool outline = false);
@@ -291,6 +310,8 @@ class Renderer : public FrameHooks {
   virtual bool readSurface(int surf, Image& out) = 0;
   virtual void spriteMade(int spr, const Image& pixels) = 0;  // a picture made from a surface
   virtual void spriteGone(int spr) = 0;
+  virtual void texturesReleased(const std::vector<int>&) {}
+  virtual void resolutionChanged() {}
   virtual void frameStart() {}
   virtual void guiStart() {}
   virtual void present() {}
@@ -341,6 +362,8 @@ class Renderer : public FrameHooks {
   std::vector<DrawCall> calls_;
   bool recording_ = false;
   int drawCallsLast_ = 0;
+  double scale_ = 1;
+  std::vector<int> released_;
   bool inParticleDraw_ = false;
   class ParticleLayer;
   std::map<int, int> particleLayers_;  // system -> instance id
