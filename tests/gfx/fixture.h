@@ -25,7 +25,8 @@ inline const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255,
 //   spr_dot    4 x 4 white, origin (2, 2)
 //   spr_big    600 x 30, 2 frames: yellow, magenta (too large for an atlas page's shelves)
 // Shader shd_gain: multiplies the colour by the uniform "Gain"; shd_lava_1, shd_gaussian and
-// shd_gaussian_low_quality are the game's own.
+// shd_gaussian_low_quality are the game's own; headless, shd_lava_1 stands in as a flat fill
+// and shd_fade as a red tint at half its "Alpha".
 class AssetDir {
  public:
   AssetDir() {
@@ -57,7 +58,10 @@ class AssetDir {
     })");
     write("manifest/shaders.json", R"({
       "shd_gain": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gain.fsh", "uniforms": {"Gain": 1}},
-      "shd_lava_1": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_lava_1.fsh", "uniforms": {"Time": 1, "Depth": 1}},
+      "shd_lava_1": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_lava_1.fsh", "uniforms": {"Time": 1, "Depth": 1},
+                     "headless": {"fill": "#e65e1a"}},
+      "shd_fade": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gain.fsh", "uniforms": {"Alpha": 1},
+                   "headless": {"alpha": 0.5, "alphaUniform": "Alpha", "tint": "#ff0000"}},
       "shd_gaussian": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gaussian.fsh", "uniforms": {"size": 3}},
       "shd_gaussian_low_quality": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_gaussian_low_quality.fsh"}
     })");

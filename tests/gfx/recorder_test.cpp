@@ -226,6 +226,76 @@ TEST_F(RecorderTest, ShadersAndBlendAreRecordedWithTheirUniforms) {
   EXPECT_TRUE(s[1].uniforms.empty());
 }
 
+TEST_F(RecorderTest, SurfacesAreWorkedOutOnlyWhenReadAndSourcesKeepTheirState) {
+  const int a = canvas(20, 20);
+  r.drawClear(c_red, 1);
+  r.surfaceResetTarget();
+  const int b = canvas(20, 20);
+  r.drawSurface(a, 0, 0);  // a as it is now: red
+  r.surfaceResetTarget();
+  const int spr = r.spriteCreateFromSurface(a, 0, 0, 10, 10, 0, 0);
+  r.surfaceSetTarget(a);
+  r.drawClear(c_green, 1);
+  r.drawSprite(spr, 0, 10, 10);  // the made picture keeps the red it was made from
+  r.surfaceResetTarget();
+  EXPECT_EQ(r.quadsRasterised(), 0);  // nobody has looked yet
+  EXPECT_EQ(pixel(b, 5, 5), kRed);
+  EXPECT_EQ(pixel(a, 5, 5), kGreen);
+  EXPECT_EQ(pixel(a, 15, 15), kRed);
+  EXPECT_GT(r.quadsRasterised(), 0);
+  // Freeing the source changes nothing for what was drawn from it.
+  const int c = canvas(20, 20);
+  r.drawSprite(spr, 0, 0, 0);
+  r.surfaceResetTarget();
+  r.surfaceFree(a);
+  EXPECT_EQ(pixel(c, 5, 5), kRed);
+  EXPECT_EQ(pixel(c, 15, 15), kClear);
+  EXPECT_EQ(r.liveSurfaces(), 2);
+  EXPECT_EQ(r.liveMadeSprites(), 1);
+  r.spriteDelete(spr);
+  EXPECT_EQ(r.liveMadeSprites(), 0);
+}
+
+TEST_F(RecorderTest, ShaderPassesDrawTheirStandIns) {
+  r.setSoftwareFrames(true);
+  r.resizeApplicationSurface(40, 40);
+  r.setGuiSize(40, 40);
+  r.setView(0, 0, 40, 40);
+  r.beginFrame();
+  r.beginWorldDraw();
+  r.drawRectangle(0, 0, 40, 40, c_blue, 1);
+  r.beginEndDraw();
+  r.beginGuiDraw();
+  // The lava's band of the frame, redrawn through its shader: a flat band in the lava's colour.
+  r.shaderSet(assets.registry.shader("shd_lava_1"));
+  r.drawSurfacePart(kApplicationSurface, 0, 30, 40, 10, 0, 30);
+  // A fading figure: the shader's tint at its opacity.
+  r.shaderSet(assets.registry.shader("shd_fade"));
+  r.shaderSetUniform("Alpha", 0.4f);
+  r.drawSpriteStretched(assets.registry.sprite("spr_dot"), 0, 0, 0, 10, 10);
+  r.shaderReset();
+  r.endFrame();
+  const Image& shot = r.guiImage();
+  EXPECT_EQ(shot.get(20, 20), kBlue);  // the scene above the lava
+  EXPECT_EQ(shot.get(20, 35), (Rgba{230, 94, 26, 255}));
+  const Rgba ghost = shot.get(5, 5);  // red at 0.5 x 0.4 over the blue
+  EXPECT_NEAR(ghost.r, 51, 2);
+  EXPECT_EQ(ghost.g, 0);
+  EXPECT_NEAR(ghost.b, 204, 2);
+}
+
+TEST(RecorderStandIns, TheGamesLavaAndGhostShadersHaveThem) {
+  const auto reg = plat::assets::Registry::fromBuild();
+  for (const char* name : {"shd_lava_1", "shd_lava_2", "shd_lava_3", "shd_lava_1_low", "shd_lava_2_low", "shd_lava_3_low"}) {
+    const auto* info = reg.shaderInfo(reg.shader(name));
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_GE(info->headless.fill, 0) << name << " would leave the lava out of headless pictures";
+  }
+  const auto* ghost = reg.shaderInfo(reg.shader("shd_ghost"));
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_EQ(ghost->headless.alphaUniform, "Alpha");  // a fading ghost fades in pictures too
+}
+
 TEST_F(RecorderTest, UnknownIdsDoNothing) {
   std::size_t before = r.calls().size();
   r.drawSprite(-1, 0, 0, 0);

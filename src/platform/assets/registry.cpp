@@ -95,6 +95,20 @@ std::string strOr(const json& j, const char* key, const std::string& fallback = 
   return it->get<std::string>();
 }
 
+// "#rrggbb" as a 24-bit colour with red in the low byte; -1 when absent or malformed.
+int colourOr(const json& j, const char* key) {
+  const std::string t = strOr(j, key);
+  if (t.size() != 7 || t[0] != '#') return -1;
+  unsigned v = 0;
+  for (std::size_t i = 1; i < 7; ++i) {
+    const char c = t[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return -1;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<int>(((v >> 16) & 255) | (v & 0xFF00) | ((v & 255) << 16));
+}
+
 std::vector<int> intList(const json& j, const char* key) {
   std::vector<int> out;
   auto it = j.find(key);
@@ -141,6 +155,15 @@ void Registry::addEntries(const std::string& fileKind, const void* p) {
       if (auto u = e.find("uniforms"); u != e.end() && u->is_object())
         for (auto ui = u->begin(); ui != u->end(); ++ui)
           s.uniforms[ui.key()] = ui.value().is_number() ? static_cast<int>(ui.value().get<double>()) : 1;
+      if (auto h = e.find("headless"); h != e.end() && h->is_object()) {
+        s.headless.fill = colourOr(*h, "fill");
+        s.headless.tint = colourOr(*h, "tint");
+        if (auto a = h->find("alpha"); a != h->end() && a->is_number()) s.headless.alpha = a->get<double>();
+        s.headless.alphaUniform = strOr(*h, "alphaUniform");
+        if (auto t = h->find("tintUniforms"); t != h->end() && t->is_array() && t->size() == 3)
+          for (const auto& u : *t)
+            if (u.is_string()) s.headless.tintUniforms.push_back(u.get<std::string>());
+      }
       upsert(shaders_, std::move(s));
     } else if (kind == "sounds") {
       SoundInfo s;

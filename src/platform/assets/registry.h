@@ -16,7 +16,7 @@
 //                                "animations": {"animation": {"frames": 103}, ...}}
 //              ("frames" is a count of picture frames 0..n-1, or a list of picture frames)
 //   shaders:   "shd_x": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_x.fsh",
-//                        "uniforms": {"Time": 1, "size": 3}}
+//                        "uniforms": {"Time": 1, "size": 3}, "headless": {"fill": "#e65e1a"}}
 //   sounds:    "snd_x": {"file": "sounds/snd_x.wav", "group": "sfx", "loop": false}
 //
 // Sizes are data the headless build needs too (hit boxes, anchors), so nothing here touches
@@ -59,10 +59,22 @@ struct SkeletonInfo {
   const Animation* animation(std::string_view animName) const;
 };
 
+// How the headless renderer, which runs no shaders, draws in a shader's place (the manifest's
+// "headless": {"fill": "#rrggbb"} paints the quad in one colour, "tint": "#rrggbb" multiplies
+// it, "tintUniforms": [r, g, b] multiplies it by three uniforms, "alpha": 0.5 and
+// "alphaUniform": "Alpha" scale its opacity). Without one, the quad is drawn plainly.
+struct ShaderStandIn {
+  int fill = -1, tint = -1;  // 24-bit colours, red in the low byte; -1: none
+  std::vector<std::string> tintUniforms;
+  double alpha = 1;
+  std::string alphaUniform;
+};
+
 struct ShaderInfo {
   std::string name;
   std::string vertex, fragment;        // relative to the asset root
   std::map<std::string, int> uniforms;  // uniform name -> component count
+  ShaderStandIn headless;
 };
 
 struct SoundInfo {

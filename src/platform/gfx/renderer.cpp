@@ -284,13 +284,18 @@ void Renderer::drawSpritePos(int spr, double frame, double x1, double y1, double
 
 int Renderer::spriteCreateFromSurface(int surf, int x, int y, int w, int h, int xorig, int yorig) {
   if (!surfaceExists(surf) || w <= 0 || h <= 0) return -1;
-  Image whole;
-  if (!readSurface(surf, whole)) return -1;
-  Image part = whole.crop(x, y, w, h);
+  stateChanged();
+  const int id = kDynamicSpriteBase + static_cast<int>(dynSprites_.size());
+  if (!spriteFromSurface(id, surf, x, y, w, h)) return -1;
   dynSprites_.push_back(DynSprite{true, w, h, xorig, yorig});
-  int id = kDynamicSpriteBase + static_cast<int>(dynSprites_.size()) - 1;
-  spriteMade(id, part);
   return id;
+}
+
+bool Renderer::spriteFromSurface(int spr, int surf, int x, int y, int w, int h) {
+  Image whole;
+  if (!readSurface(surf, whole)) return false;
+  spriteMade(spr, whole.crop(x, y, w, h));
+  return true;
 }
 
 void Renderer::spriteDelete(int spr) {

@@ -309,6 +309,9 @@ class Renderer : public FrameHooks {
   virtual void surfaceGone(int surf) = 0;
   virtual bool readSurface(int surf, Image& out) = 0;
   virtual void spriteMade(int spr, const Image& pixels) = 0;  // a picture made from a surface
+  // A picture made from a rectangle of a surface as it is now; false when it cannot be read.
+  // By default the pixels are read back and handed to spriteMade.
+  virtual bool spriteFromSurface(int spr, int surf, int x, int y, int w, int h);
   virtual void spriteGone(int spr) = 0;
   virtual void texturesReleased(const std::vector<int>&) {}
   virtual void resolutionChanged() {}
