@@ -24,6 +24,7 @@
 #include "platform/services/rewarded_video.h"
 #include "platform/settings/settings.h"
 #include "platform/time/datetime.h"
+#include "profile/achievements.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
 
@@ -321,6 +322,7 @@ void obj_ctrl::onCreate() {
   uiHeightAlpha = 0;
   maxHeight = 0;
   maxHeightDisplay = 0;
+  climbkingCounted = 0;
   maxHeightDisplayScale = 1;
   tutorialText = 0;
   // 33.
@@ -503,7 +505,11 @@ void obj_ctrl::onDestroy() {
   scr_screens_free(*this);
 }
 
-void obj_ctrl::onRoomEnd() { onDestroy(); }
+void obj_ctrl::onRoomEnd() {
+  // A character still playing ends its run now, while this controller still holds the run.
+  ctrl_world::finishRunsAtRoomEnd(*this);
+  onDestroy();
+}
 
 // ---------------------------------------------------------------------------------------
 // Alarms

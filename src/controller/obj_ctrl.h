@@ -75,6 +75,7 @@ class obj_ctrl : public plat::Instance,
   double rainbowJumpsNumber = 0, rainbowDisplayLeft = 0, rainbowDisplayWidth = 0;
   double heightDisplayXShake = 0, heightDisplayYShake = 0;
   int displayLevelUp = 0;
+  double climbkingCounted = 0;  // feet of this room's runs already counted to "climbking"
 
   // Audio and services.
   int audioMainPlay = 1, audioGameplayPlay = 0;

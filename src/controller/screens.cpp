@@ -69,11 +69,6 @@ void scr_achievement_init(obj_ctrl& c) {
   c.achievementPopup = 0;
 }
 
-void scr_achievement_post_held_achievements() {
-  // TODO(scr_achievement_post_held_achievements): post the held-back achievement queue once
-  // the platform's achievements are available.
-}
-
 void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
 }

@@ -86,6 +86,7 @@ struct LoadingState {
 struct PopupState {
   int achievementsMenu = 0;
   int achievementPopup = 0;
+  int achievementPopupTopText = -1, achievementPopupPrize = -1;  // the popup's two pictures
   int specialPopup = 0;
   int specialPopupPlayTimer = 0;
   int adPopupCharacterSprite = -1;  // the watch-an-ad popup's own character picture
@@ -108,7 +109,6 @@ void scr_achievement_init(obj_ctrl& c);
 // Posts the saved best height to the leaderboard when signed in (declared with the world's
 // calls into later work).
 void scr_post_scores();
-void scr_achievement_post_held_achievements();
 void scr_push_notification_cancel_all();
 void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count);
 void scr_release_ad_popup_picture(obj_ctrl& c);

@@ -15,6 +15,8 @@ plat::Instance* createCharacter(double x, double y, int depth) {
   return plat::rt().create<obj_character>(x, y, depth);
 }
 
+void finishRunsAtRoomEnd(obj_ctrl& c) { scr_finish_runs_at_room_end(c); }
+
 void setReadyCheck(plat::Instance& character, int value) {
   if (auto* c = dynamic_cast<obj_character_parent*>(&character)) c->readyCheck = value;
 }

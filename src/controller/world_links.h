@@ -5,6 +5,8 @@
 #include "controller/zone_table.h"
 #include "platform/core/instance.h"
 
+class obj_ctrl;
+
 namespace ctrl_world {
 
 // The player's character (the first obj_character), or null.
@@ -15,6 +17,9 @@ void setReadyCheck(plat::Instance& character, int value);
 int movementState(const plat::Instance& character);
 // Every obj_character: an impulse (0, -impulse) at its centre of mass, and jumpsLeft 0.
 void launchCharacters(double impulse);
+
+// Every player's character still in the room ends its run ("Score", "climbking") with c.
+void finishRunsAtRoomEnd(obj_ctrl& c);
 
 // Creates the ground slab obj_world_wall at (x, y).
 void createGroundSlab(double x, double y, int depth);

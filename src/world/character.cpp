@@ -228,6 +228,33 @@ void obj_character::onDraw() {
   obj_character_parent::onDraw();
 }
 
+void obj_character::finishRun(obj_ctrl& c) {
+  if (runFinished) return;
+  runFinished = 1;
+  const double best = std::floor(c.maxHeightDisplay);
+  if (plat::sys().files) {
+    DsMap map;
+    if (!map.has(ds::kScore) || map.check(ds::kScore, ds::kScoreDefault) < best) map.set(ds::kScore, best);
+    map.saveIfChanged();
+  }
+  scr_post_scores();
+  // A zone retry goes on with the same run (its best height carries over): only the feet not
+  // counted yet in this room go to "climbking".
+  const double fresh = std::max(best - c.climbkingCounted, 0.0);
+  c.climbkingCounted = std::max(c.climbkingCounted, best);
+  scr_achievement_increment("climbking", fresh);
+}
+
+obj_character* scr_player_character() {
+  for (obj_character* ch : plat::rt().all<obj_character>())
+    if (ch->runFinished == 0) return ch;
+  return nullptr;
+}
+
+void scr_finish_runs_at_room_end(obj_ctrl& c) {
+  for (obj_character* ch : plat::rt().all<obj_character>()) ch->finishRun(c);
+}
+
 void obj_character::onDestroy() {
   obj_ctrl* c = world::ctrl();
   if (c) {
@@ -235,14 +262,7 @@ void obj_character::onDestroy() {
       c->postGameRetry = 1;
       c->postGameRetryRan = 1;
     }
-    const double best = std::floor(c->maxHeightDisplay);
-    if (plat::sys().files) {
-      DsMap map;
-      if (!map.has(ds::kScore) || map.check(ds::kScore, ds::kScoreDefault) < best) map.set(ds::kScore, best);
-      map.saveIfChanged();
-    }
-    scr_post_scores();
-    scr_achievement_increment("climbking", best);
+    finishRun(*c);
     if (auto* g = world::gfx()) {
       const auto& v = g->view();
       for (obj_square* s : plat::rt().all<obj_square>())

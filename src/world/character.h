@@ -4,6 +4,8 @@
 // the end-of-run bookkeeping and, in debug mode, the movement recorder.
 #include "world/character_parent.h"
 
+class obj_ctrl;
+
 class obj_character : public obj_character_parent {
  public:
   int movementState = 1;  // 1: controls act and the height counts; 0: frozen by another object
@@ -24,12 +26,23 @@ class obj_character : public obj_character_parent {
   void onDraw() override;
   void onDestroy() override;
 
+  // The end of this character's run: "Score" and the "climbking" count, once per character
+  // (its removal, or the controller's room end while it still plays).
+  void finishRun(obj_ctrl& c);
+  int runFinished = 0;  // 1 once finishRun ran: the character is being removed
+
  protected:
   bool isPlayer() const override { return true; }
 
  private:
   void recordFrame();
 };
+
+// The player's character that is not being removed, or null.
+obj_character* scr_player_character();
+// The controller's room end: every player's character still in the room ends its run while the
+// controller it reports to still stands.
+void scr_finish_runs_at_room_end(obj_ctrl& c);
 
 // The file the movement recorder appends to.
 inline constexpr const char* kMovementFile = "MovementArray.txt";

@@ -6,9 +6,6 @@
 #include "world/character.h"
 #include "world/world_common.h"
 
-// TODO(achievements): counting and staging of the six achievements.
-void scr_achievement_increment(const std::string&, double) {}
-
 // TODO(services): the leaderboard post of the stored best height.
 void scr_post_scores() {}
 

@@ -5,6 +5,7 @@
 
 #include "controller/obj_ctrl.h"
 #include "platform/core/runtime.h"
+#include "profile/achievements.h"  // scr_achievement_increment, for the kinds that count
 
 namespace plat::physics { class World; struct FixtureDef; }
 namespace plat::gfx { class Renderer; }
@@ -31,8 +32,6 @@ plat::physics::FixtureDef characterBody();
 }  // namespace world
 
 // ---- Calls into parts built elsewhere (stubs live in later_parts.cpp) ----
-// Counts progress towards an achievement.
-void scr_achievement_increment(const std::string& id, double amount);
 // Posts the stored best height to the leaderboard.
 void scr_post_scores();
 // Whether a tutorial guide exists; every guide is told the tutorial may start.

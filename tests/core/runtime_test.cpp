@@ -203,6 +203,33 @@ TEST_F(RuntimeTest, RoomRestartEndsEveryInstanceAndRecreatesThePlacedOnes) {
   for (auto& s : g_log) EXPECT_NE(s, "p:gamestart");
 }
 
+// The controller hands a living character's run over before the character's own room end,
+// so later instances must still be found while earlier ones end; ended ones are gone, and one
+// made during room end ends too.
+struct Finder : Logger {
+  Runtime* rt = nullptr;
+  void onRoomEnd() override {
+    log("roomend sees " + std::to_string(rt->count<Logger>()));
+    if (name == "a") rt->create<Logger>(0, 0, 0, [](Logger& l) { l.name = "late"; });
+  }
+};
+
+TEST_F(RuntimeTest, RoomEndLeavesTheInstancesNotYetEndedFindable) {
+  rt.start();
+  for (const char* n : {"a", "b", "c"})
+    rt.create<Finder>(0, 0, 0, [&](Finder& f) {
+      f.name = n;
+      f.rt = &rt;
+    });
+  g_log.clear();
+  rt.roomRestart();
+  rt.frame();
+  const std::vector<std::string> tail(g_log.end() - 5, g_log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"a:roomend sees 3", "late:create", "b:roomend sees 3",
+                                             "c:roomend sees 2", "late:roomend"}));
+  EXPECT_EQ(rt.instanceCount(), 0);
+}
+
 TEST_F(RuntimeTest, GameStartRunsAtLaunchAndGameRestartOnly) {
   int resets = 0;
   rt.onGameRestart = [&] { ++resets; };

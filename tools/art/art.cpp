@@ -848,7 +848,15 @@ void paintGodray(Ctx& x) {
     }
 }
 
-void paintShuriken(Ctx& x) { shurikenShape(x.cv, {x.W() / 2, x.H() / 2}, std::min(x.W(), x.H()) * 0.46f, 0); }
+void paintShuriken(Ctx& x) {
+  if (x.a.value("count", 1) == 2) {  // a pair, overlapping on the diagonal
+    float r = std::min(x.W(), x.H()) * 0.3f;
+    shurikenShape(x.cv, {x.W() * 0.36f, x.H() * 0.36f}, r, 15);
+    shurikenShape(x.cv, {x.W() * 0.64f, x.H() * 0.64f}, r, 0);
+    return;
+  }
+  shurikenShape(x.cv, {x.W() / 2, x.H() / 2}, std::min(x.W(), x.H()) * 0.46f, 0);
+}
 
 void paintPeg(Ctx& x) {
   float W = x.W(), H = x.H();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <stdexcept>
 
 namespace plat {
@@ -112,16 +113,21 @@ void Runtime::drawPass(void (Instance::*handler)()) {
 
 void Runtime::endRoom() {
   // Room end is not destruction: kinds that must release what destroy releases do it from
-  // their own room-end handler. Instances made during room end go too.
+  // their own room-end handler. Instances made during room end go too. While one instance
+  // ends, those after it still exist, so a handler can still find them (the controller hands
+  // a living character's run to the profile before the character's own room end).
   while (!instances_.empty()) {
-    std::vector<std::unique_ptr<Instance>> ending;
-    ending.swap(instances_);
-    for (auto& p : ending) {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i) {  // index loop: handlers may append
+      Instance* p = instances_[i].get();
       if (!p->alive_) continue;
       p->onRoomEnd();
       p->alive_ = false;
       gone(*p);
     }
+    std::vector<std::unique_ptr<Instance>> ended(std::make_move_iterator(instances_.begin()),
+                                                 std::make_move_iterator(instances_.begin() + n));
+    instances_.erase(instances_.begin(), instances_.begin() + static_cast<std::ptrdiff_t>(n));
   }
   // Results still queued belong to the game, not to the room: the new room's instances get them.
 }
