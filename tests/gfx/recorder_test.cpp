@@ -2,6 +2,8 @@
 // and on the pictures it composes in software.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fixture.h"
 #include "platform/core/runtime.h"
 #include "platform/gfx/recorder.h"
@@ -386,6 +388,41 @@ TEST(Particles, MotionSpeedGravitySizeAndAlphaOverLife) {
   p.create(sys, 0, 0, g, 1);
   for (int i = 0; i < 3; ++i) p.systemUpdate(sys);
   EXPECT_NEAR(p.system(sys)->particles.back().y, 1.5 + 3 + 4.5, 1e-9);
+}
+
+// Turning, wiggling and a gravity changed in mid-life, against the motion worked out directly.
+TEST(Particles, TurningAndWigglingFollowTheirFormulasFrameByFrame) {
+  constexpr double kPi = 3.14159265358979323846;
+  struct Case {
+    const char* what;
+    double dirIncr, dirWiggle, speedWiggle;
+  } cases[] = {{"straight", 0, 0, 0}, {"turning", 3, 0, 0}, {"wiggling", 0, 20, 2}, {"both", -2, 15, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Particles p(11);
+    const int sys = p.systemCreate(), t = p.typeCreate();
+    p.typeLife(t, 500, 500);
+    p.typeSpeed(t, 4, 4, 0, c.speedWiggle);
+    p.typeDirection(t, 30, 30, c.dirIncr, c.dirWiggle);
+    p.typeGravity(t, 0.5, 0);
+    p.create(sys, 0, 0, t, 1);
+    const double phase = p.system(sys)->particles[0].phase;
+    double x = 0, y = 0, vx = 0, vy = 0, dir = 30, gravDir = 0;
+    for (int age = 1; age <= 120; ++age) {
+      if (age == 60) p.typeGravity(t, 0.5, 90), gravDir = 90;  // from now on it pulls upward
+      p.systemUpdate(sys);
+      dir += c.dirIncr;
+      const double w = std::sin(phase + age * 2 * kPi / 16);
+      const double d = (dir + c.dirWiggle * w) * kPi / 180, speed = std::max(0.0, 4 + c.speedWiggle * w);
+      vx += 0.5 * std::cos(gravDir * kPi / 180);
+      vy -= 0.5 * std::sin(gravDir * kPi / 180);
+      x += speed * std::cos(d) + vx;
+      y -= speed * std::sin(d) - vy;
+    }
+    const Particle& q = p.system(sys)->particles[0];
+    EXPECT_NEAR(q.x, x, 1e-6);
+    EXPECT_NEAR(q.y, y, 1e-6);
+  }
 }
 
 TEST(Particles, AutomaticSystemsDrawAtTheirDepthAmongInstances) {

@@ -286,6 +286,11 @@ void Particles::spawn(ParticleSystem& s, double x, double y, int t) {
   p.size = rng_.randomRange(ty->sizeMin, ty->sizeMax + 1e-12);
   p.ang = rng_.randomRange(ty->angMin, ty->angMax + 1e-12);
   p.phase = rng_.random(2 * kPi);
+  p.wiggleSin = std::sin(p.phase);
+  p.wiggleCos = std::cos(p.phase);
+  p.dirFor = p.dir;
+  p.dirCos = std::cos(p.dir * kPi / 180);
+  p.dirSin = std::sin(p.dir * kPi / 180);
   int frames = std::max(1, spriteFrames(ty->sprite));
   p.frame = ty->randomFrame ? static_cast<int>(rng_.irandom(frames - 1)) : 0;
   s.particles.push_back(p);
@@ -297,28 +302,52 @@ void Particles::create(int s, double x, double y, int t, int number) {
   for (int i = 0; i < number; ++i) spawn(*p, x, y, t);
 }
 
+const Particles::TypeStep& Particles::typeStep(int t) {
+  TypeStep& k = steps_[static_cast<std::size_t>(t)];
+  if (!k.ready) {
+    const ParticleType& ty = types_[static_cast<std::size_t>(t)];
+    k.gx = ty.gravity * std::cos(ty.gravityDir * kPi / 180);
+    k.gy = ty.gravity * std::sin(ty.gravityDir * kPi / 180);
+    k.frames = ty.animate ? std::max(1, spriteFrames(ty.sprite)) : 1;
+    k.ready = true;
+  }
+  return k;
+}
+
 void Particles::systemUpdate(int s) {
   auto* p = sys(s);
   if (!p) return;
+  // A type may have changed since the last update: its shared values are worked out afresh.
+  steps_.assign(types_.size(), TypeStep{});
+  static const double kWiggleStepSin = std::sin(2 * kPi / kWigglePeriod), kWiggleStepCos = std::cos(2 * kPi / kWigglePeriod);
   // Age and move what exists, then let the streams add this frame's particles.
   auto& ps = p->particles;
   for (auto& q : ps) {
     const ParticleType* ty = type(q.type);
     if (!ty) continue;
+    const TypeStep& k = typeStep(q.type);
     ++q.age;
     q.speed = std::max(0.0, q.speed + ty->speedIncr);
     q.dir += ty->dirIncr;
     q.size = std::max(0.0, q.size + ty->sizeIncr);
     if (!ty->angRelative) q.ang += ty->angIncr;
-    double w = std::sin(q.phase + q.age * 2 * kPi / kWigglePeriod);
-    double dir = (q.dir + ty->dirWiggle * w) * kPi / 180;
-    double speed = std::max(0.0, q.speed + ty->speedWiggle * w);
-    q.vx += ty->gravity * std::cos(ty->gravityDir * kPi / 180);
-    q.vy -= ty->gravity * std::sin(ty->gravityDir * kPi / 180);
-    q.x += speed * std::cos(dir) + q.vx;
-    q.y -= speed * std::sin(dir) - q.vy;
+    // sin(phase + age * 2 pi / period), one step further round.
+    const double ws = q.wiggleSin * kWiggleStepCos + q.wiggleCos * kWiggleStepSin;
+    q.wiggleCos = q.wiggleCos * kWiggleStepCos - q.wiggleSin * kWiggleStepSin;
+    q.wiggleSin = ws;
+    const double dirDeg = q.dir + ty->dirWiggle * ws;
+    if (dirDeg != q.dirFor) {
+      q.dirFor = dirDeg;
+      q.dirCos = std::cos(dirDeg * kPi / 180);
+      q.dirSin = std::sin(dirDeg * kPi / 180);
+    }
+    const double speed = std::max(0.0, q.speed + ty->speedWiggle * ws);
+    q.vx += k.gx;
+    q.vy -= k.gy;
+    q.x += speed * q.dirCos + q.vx;
+    q.y -= speed * q.dirSin - q.vy;
     if (ty->animate) {
-      int frames = std::max(1, spriteFrames(ty->sprite));
+      const int frames = k.frames;
       q.frame = ty->stretch ? std::min(frames - 1, q.age * frames / std::max(1, q.life)) : (q.frame + 1) % frames;
     }
   }
@@ -337,7 +366,7 @@ void Particles::systemDraw(int s, const ParticleDrawFn& draw) const {
     if (!typeExists(q.type)) return;
     const ParticleType& ty = types_[q.type];
     if (ty.sprite < 0) return;
-    double w = std::sin(q.phase + q.age * 2 * kPi / kWigglePeriod);
+    const double w = q.wiggleSin;
     double size = std::max(0.0, q.size + ty.sizeWiggle * w);
     double ang = ty.angRelative ? q.dir + q.ang : q.ang + ty.angWiggle * w;
     Particle tmp = q;

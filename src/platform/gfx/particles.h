@@ -41,6 +41,11 @@ struct Particle {
   double phase = 0;  // wiggle phase
   double alpha() const;
   const ParticleType* t = nullptr;
+  // The wiggle's sine and cosine at the current age, turned on by a fixed step each frame, and
+  // the cosine and sine of the direction they were last taken for: no trigonometry per frame
+  // for a particle whose direction does not change.
+  double wiggleSin = 0, wiggleCos = 1;
+  double dirCos = 1, dirSin = 0, dirFor = 0;
 };
 
 struct Emitter {
@@ -132,10 +137,19 @@ class Particles {
   void emit(ParticleSystem& s, const Emitter& e, int type, double number);
   double spread(Distribution d);
 
+  // What a type's particles share in one update: worked out once per type, not per particle.
+  struct TypeStep {
+    bool ready = false;
+    double gx = 0, gy = 0;  // gravity's pull this frame (y up, as directions count)
+    int frames = 1;         // the picture's frame count
+  };
+  const TypeStep& typeStep(int t);
+
   Random rng_;
   std::vector<ParticleSystem> systems_;
   std::vector<ParticleType> types_;
   std::vector<bool> typeAlive_;
+  std::vector<TypeStep> steps_;
 };
 
 }  // namespace plat::gfx

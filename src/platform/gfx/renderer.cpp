@@ -647,21 +647,37 @@ void Renderer::partDraw(int sys) { drawParticleSystem(sys); }
 void Renderer::drawParticleSystem(int sys) {
   if (!particles_.systemExists(sys)) return;
   Blend saved = blend_;
+  // A system's particles mostly share one picture: its size and origin are looked up once a run.
+  struct Metrics {
+    int spr = -1, frames = 1, w = 0, h = 0;
+    double ox = 0, oy = 0;
+    bool exists = false;
+  } m;
   particles_.systemDraw(sys, [&](int spr, int frame, double x, double y, double xs, double ys, double ang,
                                  std::uint32_t col, double a, bool additive) {
-    if (!spriteExists(spr)) return;
+    if (spr != m.spr) {
+      m.spr = spr;
+      m.exists = spriteExists(spr);
+      if (m.exists) {
+        m.frames = std::max(1, spriteFrames(spr));
+        m.w = spriteWidth(spr), m.h = spriteHeight(spr);
+        m.ox = spriteXOrigin(spr), m.oy = spriteYOrigin(spr);
+      }
+    }
+    if (!m.exists) return;
     setBlend(additive ? Blend::Additive : Blend::Normal);
-    int f = wrapFrame(spr, frame);
-    DrawCall c = base(DrawCall::Kind::Particle);
-    c.sprite = spr;
-    c.frame = f;
-    c.x = x, c.y = y, c.xscale = xs, c.yscale = ys, c.angle = ang, c.colour = col, c.alpha = a;
-    record(std::move(c));
-    int w = spriteWidth(spr), h = spriteHeight(spr);
+    int f = frame % m.frames;
+    if (f < 0) f += m.frames;
+    if (recording_) {
+      DrawCall c = base(DrawCall::Kind::Particle);
+      c.sprite = spr;
+      c.frame = f;
+      c.x = x, c.y = y, c.xscale = xs, c.yscale = ys, c.angle = ang, c.colour = col, c.alpha = a;
+      record(std::move(c));
+    }
     double px[4], py[4];
-    double ox = spriteXOrigin(spr), oy = spriteYOrigin(spr);
-    placeBox(x, y, -ox, -oy, w - ox, h - oy, xs, ys, ang, px, py);
-    spriteQuad(spr, f, 0, 0, w, h, px, py, col, a);
+    placeBox(x, y, -m.ox, -m.oy, m.w - m.ox, m.h - m.oy, xs, ys, ang, px, py);
+    spriteQuad(spr, f, 0, 0, m.w, m.h, px, py, col, a);
   });
   setBlend(saved);
 }

@@ -28,6 +28,9 @@ struct BodyRec {
   b2Body* body = nullptr;
   std::uint64_t sideA = 0, sideB = 0;  // bit i: matches side A / B of contact rule i
   std::vector<int> fixtures;
+  // This frame's touching partners with a higher id, and where their pair waits in the list
+  // to be dispatched: a body touches few others, so a short list beats a hash table.
+  std::vector<std::pair<int, std::size_t>> partners;
 };
 
 BodyRec* recOf(const b2Body* b) {
@@ -138,20 +141,18 @@ bool toB2(const Shape& s, double scale, B2Shape& out) {
 }
 
 // One touching pair gathered during a frame's steps; "first" is the instance whose handler
-// runs first, the normal points from its body to the second's.
+// runs first. The geometry is kept as Box2D's local manifold with the bodies' placements of
+// the latest step in which the pair touched, and turned into world points only at dispatch,
+// once per pair and frame rather than once per step.
 struct Pending {
   int firstId = noone, secondId = noone;
+  BodyRec *first = nullptr, *second = nullptr;
   int firstFixture = -1, secondFixture = -1;
-  b2Vec2 normal{0, 0};
-  int pointCount = 0;
-  b2Vec2 points[2] = {{0, 0}, {0, 0}};
+  bool aFirst = true;  // Box2D's fixture A belongs to the first instance
+  b2Manifold manifold;
+  b2Transform xfA, xfB;
+  float radiusA = 0, radiusB = 0;
 };
-
-std::uint64_t pairKey(int a, int b) {
-  if (a > b) std::swap(a, b);
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
-         static_cast<std::uint32_t>(b);
-}
 
 bool validSettings(const WorldSettings& s) {
   return finite(s.metresPerPixel, s.gravityX, s.gravityY) && s.metresPerPixel > 0 &&
@@ -174,7 +175,11 @@ struct World::Impl {
   int nextFixture = 1;
   int nextJoint = 1;
   std::vector<Pending> pending;
-  std::unordered_map<std::uint64_t, std::size_t> pendingIndex;
+  std::vector<BodyRec*> withPartners;  // bodies whose partner lists need emptying
+  // Bodies destroyed while contacts are dispatched are kept until the dispatch ends, so the
+  // pairs still waiting can see that they are gone without looking them up.
+  bool dispatching = false;
+  std::vector<std::unique_ptr<BodyRec>> graveyard;
 
   Impl(Runtime& r, const WorldSettings& settings) : rt(&r), s(settings) {
     world.SetContactFilter(&filter);
@@ -219,34 +224,42 @@ struct World::Impl {
       const BodyRec* ra = recOf(c->GetFixtureA()->GetBody());
       const BodyRec* rb = recOf(c->GetFixtureB()->GetBody());
       if (!ra || !rb) continue;
-      b2WorldManifold wm;
-      c->GetWorldManifold(&wm);
+      BodyRec* lo = const_cast<BodyRec*>(ra->id < rb->id ? ra : rb);
+      const int hi = ra->id < rb->id ? rb->id : ra->id;
+      std::size_t slot = pending.size();
+      for (const auto& [other, at] : lo->partners)
+        if (other == hi) slot = at;
+      if (slot == pending.size()) {
+        if (lo->partners.empty()) withPartners.push_back(lo);
+        lo->partners.emplace_back(hi, slot);
+        pending.emplace_back();
+      }
+      // The latest step's geometry, the first step's place in the order.
+      Pending& p = pending[slot];
       const bool aFirst = (ra->sideA & rb->sideB) != 0;
-      Pending p;
+      p.aFirst = aFirst;
       p.firstId = aFirst ? ra->id : rb->id;
       p.secondId = aFirst ? rb->id : ra->id;
+      p.first = const_cast<BodyRec*>(aFirst ? ra : rb);
+      p.second = const_cast<BodyRec*>(aFirst ? rb : ra);
       p.firstFixture = fixtureIdOf(aFirst ? c->GetFixtureA() : c->GetFixtureB());
       p.secondFixture = fixtureIdOf(aFirst ? c->GetFixtureB() : c->GetFixtureA());
-      p.normal = aFirst ? wm.normal : -wm.normal;
-      p.pointCount = std::clamp(c->GetManifold()->pointCount, 0, 2);
-      for (int i = 0; i < p.pointCount; ++i) p.points[i] = wm.points[i];
-      const std::uint64_t key = pairKey(ra->id, rb->id);
-      auto [it, fresh] = pendingIndex.try_emplace(key, pending.size());
-      if (fresh)
-        pending.push_back(p);
-      else
-        pending[it->second] = p;  // the latest step's geometry, the first step's place
+      p.manifold = *c->GetManifold();
+      p.xfA = c->GetFixtureA()->GetBody()->GetTransform();
+      p.xfB = c->GetFixtureB()->GetBody()->GetTransform();
+      p.radiusA = c->GetFixtureA()->GetShape()->m_radius;
+      p.radiusB = c->GetFixtureB()->GetShape()->m_radius;
     }
   }
 
-  Contact makeContact(const Pending& p, bool forFirst) const {
+  Contact makeContact(const Pending& p, const b2WorldManifold& wm, bool forFirst) const {
     Contact c;
-    const double sign = forFirst ? 1.0 : -1.0;
-    c.normalX = sign * p.normal.x;
-    c.normalY = sign * p.normal.y;
-    c.pointCount = p.pointCount;
-    for (int i = 0; i < p.pointCount; ++i) {
-      const Vec v = toPx(p.points[i]);
+    const double sign = (forFirst ? 1.0 : -1.0) * (p.aFirst ? 1.0 : -1.0);
+    c.normalX = sign * wm.normal.x;
+    c.normalY = sign * wm.normal.y;
+    c.pointCount = std::clamp(p.manifold.pointCount, 0, 2);
+    for (int i = 0; i < c.pointCount; ++i) {
+      const Vec v = toPx(wm.points[i]);
       c.points[static_cast<std::size_t>(i)] = {v.x, v.y};
     }
     c.otherId = forFirst ? p.secondId : p.firstId;
@@ -255,24 +268,32 @@ struct World::Impl {
     return c;
   }
 
-  // Both instances alive and both still with a body.
-  bool bothThere(const Pending& p, Instance*& a, Instance*& b) const {
-    a = rt->find(p.firstId);
-    b = rt->find(p.secondId);
-    return a && b && rec(p.firstId) && rec(p.secondId);
+  // Still with a body: the one gathered, or (rarely) one the instance made since.
+  bool hasBody(BodyRec*& r, int id) const {
+    if (r->body) return true;
+    r = rec(id);
+    return r != nullptr;
   }
 
   void dispatch() {
     std::vector<Pending> list;
     list.swap(pending);
-    pendingIndex.clear();
-    for (const Pending& p : list) {
-      Instance *a = nullptr, *b = nullptr;
-      if (!bothThere(p, a, b)) continue;
-      a->onContact(*b, makeContact(p, true));
-      if (!bothThere(p, a, b)) continue;
-      b->onContact(*a, makeContact(p, false));
+    for (BodyRec* r : withPartners) r->partners.clear();
+    withPartners.clear();
+    dispatching = true;
+    for (Pending& p : list) {
+      // Both instances alive and both still with a body; each is looked up once.
+      Instance* a = rt->find(p.firstId);
+      Instance* b = a ? rt->find(p.secondId) : nullptr;
+      if (!b || !p.first->body || !p.second->body) continue;
+      b2WorldManifold wm;
+      wm.Initialize(&p.manifold, p.xfA, p.radiusA, p.xfB, p.radiusB);
+      a->onContact(*b, makeContact(p, wm, true));
+      if (!a->alive() || !b->alive() || !hasBody(p.first, p.firstId) || !hasBody(p.second, p.secondId)) continue;
+      b->onContact(*a, makeContact(p, wm, false));
     }
+    dispatching = false;
+    graveyard.clear();
   }
 
   void syncInstances() {
@@ -296,6 +317,13 @@ struct World::Impl {
     }
     for (int f : r.fixtures) fixtures.erase(f);
     world.DestroyBody(r.body);
+    r.body = nullptr;
+    if (!r.partners.empty()) {
+      // Still listed for this frame's dispatch: the list is emptied there, not here.
+      r.partners.clear();
+      withPartners.erase(std::remove(withPartners.begin(), withPartners.end(), &r), withPartners.end());
+    }
+    if (dispatching || !pending.empty()) graveyard.push_back(std::move(it->second));
     bodies.erase(it);
   }
 };
