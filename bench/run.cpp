@@ -71,6 +71,11 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
       return {};
     }
     game_setup_room(engine.runtime());
+    // A best height to beat and the top level, read as the controller starts: runs climb
+    // through the new-best tape, and the play clock is three seconds from a shuriken pickup.
+    scr_ds_replace_file(ds::kGameFile, ds::kScore, 100);
+    scr_ds_replace_file(ds::kGameFile, ds::kLevel, 14);
+    scr_ds_replace_file(ds::kGameFile, ds::kTime, 113);
     engine.runtime().start();
     scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
     support::ScriptedPlayer player([&engine] { return engine.step(); }, 7);

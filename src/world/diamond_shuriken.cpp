@@ -127,14 +127,5 @@ void obj_diamond_shuriken::onDraw() {
   g->partDraw(partSystem);
 }
 
-void obj_diamond_shuriken::release() {
-  auto* g = world::gfx();
-  if (!g) return;
-  auto& p = g->particles();
-  if (partSystem >= 0) p.systemDestroy(partSystem);
-  if (partType >= 0) p.typeDestroy(partType);
-  partSystem = partType = -1;
-}
-
-void obj_diamond_shuriken::onDestroy() { release(); }
-void obj_diamond_shuriken::onRoomEnd() { release(); }
+void obj_diamond_shuriken::onDestroy() { world::freeParticles(partSystem, partType); }
+void obj_diamond_shuriken::onRoomEnd() { world::freeParticles(partSystem, partType); }

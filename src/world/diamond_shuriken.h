@@ -33,7 +33,6 @@ class obj_diamond_shuriken : public plat::Instance {
 
  private:
   void collect();
-  void release();
 };
 
 // A prize pickup at (x, y): it flies to the player's character at once and is paid even if the

@@ -194,17 +194,8 @@ void obj_objective_peg::onDrawEnd() {
   g->setAlpha(1);
 }
 
-void obj_objective_peg::release() {
-  auto* g = world::gfx();
-  if (!g) return;
-  auto& p = g->particles();
-  if (partSystem >= 0) p.systemDestroy(partSystem);
-  if (partType >= 0) p.typeDestroy(partType);
-  partSystem = partType = -1;
-}
-
-void obj_objective_peg::onDestroy() { release(); }
-void obj_objective_peg::onRoomEnd() { release(); }
+void obj_objective_peg::onDestroy() { world::freeParticles(partSystem, partType); }
+void obj_objective_peg::onRoomEnd() { world::freeParticles(partSystem, partType); }
 
 // ---- segment -------------------------------------------------------------------------------
 

@@ -55,7 +55,6 @@ class obj_objective_peg : public obj_objective_tape_member, public SquishState {
 
  private:
   void makeParticles();
-  void release();
 };
 
 class obj_objective_ribbon : public obj_objective_tape_member {

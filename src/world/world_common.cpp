@@ -22,6 +22,14 @@ int sprite(const std::string& name) {
   return -1;
 }
 
+void freeParticles(int& system, int& type) {
+  if (auto* g = gfx()) {
+    if (system >= 0) g->particles().systemDestroy(system);
+    if (type >= 0) g->particles().typeDestroy(type);
+  }
+  system = type = -1;
+}
+
 double lavaTop() {
   const obj_ctrl* c = ctrl();
   return plat::rt().room.height - (c ? c->lavaHeight : 0);

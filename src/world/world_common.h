@@ -23,6 +23,9 @@ void playSound(const std::string& name, int priority);
 // The picture index of a name, -1 when missing or without a renderer.
 int sprite(const std::string& name);
 
+// Destroys a particle system and a particle type that an object made; both read -1 afterwards.
+void freeParticles(int& system, int& type);
+
 // The lava top's room y: the room's height - lavaHeight.
 double lavaTop();
 
