@@ -139,6 +139,7 @@ TEST_F(PickupTapeRunTest, ClimbsPastAPickupThatFliesInAndThroughTheTapeThatBreak
   EXPECT_FALSE(collected.empty());
   for (int id : collected) EXPECT_TRUE(flew.count(id)) << "collected pickups flew to the climber";
   EXPECT_EQ(profile(ds::kDiamond, 0), static_cast<double>(collected.size())) << "one shuriken each";
+  EXPECT_EQ(profile(ds::achievementProgressKey("shurikencollector").c_str(), 0), static_cast<double>(collected.size()));
   EXPECT_TRUE(tapeMade);
   EXPECT_GE(brokeAt, 0) << "the tape broke";
   EXPECT_TRUE(brokeWithClimberAbove);

@@ -25,6 +25,9 @@ class PickupTest : public WorldTest {
     return b;
   }
   double balance() { return scr_ds_check_file(ds::kGameFile, ds::kDiamond, -1); }
+  double collector() {
+    return scr_ds_check_file(ds::kGameFile, ds::achievementProgressKey("shurikencollector"), 0);
+  }
   int collectSounds() {
     int n = 0;
     for (const auto& c : audio().calls())
@@ -123,6 +126,7 @@ TEST_F(PickupTest, CollectionCountsOnceThenSparklesAndGoes) {
   ASSERT_EQ(s->gone, 1);
   EXPECT_EQ(s->partBurst, 1);
   EXPECT_EQ(balance(), std::max(before, 0.0) + 1);
+  EXPECT_EQ(collector(), 1);
   EXPECT_EQ(collectSounds(), 1);
   EXPECT_EQ(s->alarm[1], obj_diamond_shuriken::kSparkleFrames);
   const int sys = s->partSystem;
@@ -133,6 +137,7 @@ TEST_F(PickupTest, CollectionCountsOnceThenSparklesAndGoes) {
   frames(obj_diamond_shuriken::kSparkleFrames - 1);
   ASSERT_TRUE(rt().exists(id));
   EXPECT_EQ(balance(), std::max(before, 0.0) + 1) << "counted once";
+  EXPECT_EQ(collector(), 1);
   EXPECT_EQ(collectSounds(), 1);
   frame();
   EXPECT_FALSE(rt().exists(id));
@@ -152,6 +157,7 @@ TEST_F(PickupTest, FlightWithoutACharacterLosesASpawnedPickupAndPaysAPrize) {
   ASSERT_TRUE(live(prize));
   EXPECT_EQ(prize->gone, 1);
   EXPECT_EQ(balance(), 1) << "only the prize is paid";
+  EXPECT_EQ(collector(), 1);
   EXPECT_EQ(collectSounds(), 1);
   frames(obj_diamond_shuriken::kSparkleFrames + 1);
   EXPECT_EQ(balance(), 1);
