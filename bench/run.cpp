@@ -116,6 +116,7 @@ void report(const char* name, const Result& r) {
 void startup(bool headless) {
   TempDir temp;
   const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = cpuNow();
   plat::EngineOptions o;
   o.headless = headless;
   o.dataDir = temp.path;
@@ -135,8 +136,9 @@ void startup(bool headless) {
   engine.step();
   const auto t2 = std::chrono::steady_clock::now();
   auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-  std::printf("startup  %s %dx%d: engine %.1f ms, room and first frame %.1f ms, first frame shown at %.1f ms\n",
-              headless ? "headless" : "gl", windowW, windowH, ms(t0, t1), ms(t1, t2), ms(t0, t2));
+  std::printf("startup  %s %dx%d: engine %.1f ms, room and first frame %.1f ms, first frame shown at %.1f ms "
+              "(%.1f ms of CPU)\n",
+              headless ? "headless" : "gl", windowW, windowH, ms(t0, t1), ms(t1, t2), ms(t0, t2), (cpuNow() - c0) * 1000);
 }
 
 bool parseSize(const char* s) { return std::sscanf(s, "%dx%d", &windowW, &windowH) == 2 && windowW > 0 && windowH > 0; }

@@ -164,12 +164,12 @@ Tex makeTexture(int w, int h, const void* pixels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   return t;
 }
 
 void premultiply(Rgba& p) {
+  if (p.a == 255) return;
   p.r = static_cast<std::uint8_t>((p.r * p.a + 127) / 255);
   p.g = static_cast<std::uint8_t>((p.g * p.a + 127) / 255);
   p.b = static_cast<std::uint8_t>((p.b * p.a + 127) / 255);
@@ -319,27 +319,31 @@ struct GlRenderer::Impl {
     const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
     pic.frames.assign(n, FrameLoc{});
     const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPage;
+    // The strip may be smaller than the manifest says: what is missing stays transparent.
+    if (strip.width < fw * n || strip.height < fh) strip = strip.crop(0, 0, std::max(strip.width, fw * n), std::max(strip.height, fh));
+    const int stride = strip.width;
     std::vector<Rgba> buf;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int f = 0; f < n; ++f) {
       if (own) {
-        // A texture of its own, exactly the frame (its edges clamp), never larger than allowed.
+        // A texture of its own, exactly the frame (its edges clamp), never larger than allowed,
+        // uploaded straight from the decoded strip.
         const int w = std::min(fw, maxTexture), h = std::min(fh, maxTexture);
-        buf.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) buf[static_cast<std::size_t>(y) * w + x] = strip.get(f * fw + x, y);
-        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, buf.data())));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, &strip.pixels[static_cast<std::size_t>(f) * fw])));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
         continue;
       }
       const int pw = fw + 2 * kPad, ph = fh + 2 * kPad;
       buf.resize(static_cast<std::size_t>(pw) * ph);
       // The frame with its border pixels repeated outward, so filtering never reads a neighbour.
-      for (int y = 0; y < ph; ++y)
-        for (int x = 0; x < pw; ++x) {
-          const int sx = std::clamp(x - kPad, 0, fw - 1), sy = std::clamp(y - kPad, 0, fh - 1);
-          buf[static_cast<std::size_t>(y) * pw + x] = strip.get(f * fw + sx, sy);
-        }
+      for (int y = 0; y < ph; ++y) {
+        const Rgba* row = &strip.pixels[static_cast<std::size_t>(std::clamp(y - kPad, 0, fh - 1)) * stride + f * fw];
+        Rgba* out = &buf[static_cast<std::size_t>(y) * pw];
+        for (int x = 0; x < kPad; ++x) out[x] = row[0], out[pw - 1 - x] = row[fw - 1];
+        std::copy(row, row + fw, out + kPad);
+      }
       FrameLoc loc = place(pw, ph);
       glBindTexture(GL_TEXTURE_2D, loc.tex->id);
       glTexSubImage2D(GL_TEXTURE_2D, 0, loc.x, loc.y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());

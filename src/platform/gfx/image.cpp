@@ -21,8 +21,10 @@ bool loadPng(const std::string& path, Image& out) {
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (!data) return false;
-  out = Image(w, h);
-  std::memcpy(out.pixels.data(), data, static_cast<std::size_t>(w) * h * 4);
+  out.width = w;
+  out.height = h;
+  const auto* px = reinterpret_cast<const Rgba*>(data);
+  out.pixels.assign(px, px + static_cast<std::size_t>(w) * h);  // one pass, no zero fill first
   stbi_image_free(data);
   return true;
 }
