@@ -503,6 +503,7 @@ void obj_ctrl::onDestroy() {
   hud_free(*this);
   saveXpAndTime();
   scr_screens_free(*this);
+  scr_backdrop_free(*this);
 }
 
 void obj_ctrl::onRoomEnd() {
@@ -941,7 +942,7 @@ obj_ctrl::LavaBand obj_ctrl::lavaBand() const {
 void obj_ctrl::onDrawGui() {
   plat::gfx::Renderer* g = plat::sys().gfx;
   if (!g) return;
-  if (transitionScreen == 0 && mainGaussianBack == -1) {
+  if (transitionScreen == 0 && !scr_backdrop_exists(*this)) {
     const LavaBand band = lavaBand();
     if (band.b > 0) {
       const bool low = global.lowQualityMode == 1;

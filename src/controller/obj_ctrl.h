@@ -8,6 +8,7 @@
 // ones that depend on the room, the window or the profile.
 #include <string>
 
+#include "controller/backdrop.h"
 #include "controller/hud.h"
 #include "controller/screens.h"
 #include "controller/zone_table.h"
@@ -25,6 +26,7 @@ class obj_ctrl : public plat::Instance,
                  public LoadingState,
                  public PopupState,
                  public PostGameState,
+                 public BackdropState,
                  public TitleState {
  public:
   // Game and view state.

@@ -71,6 +71,7 @@ struct SceneryStoreState {
   double pedistalXScale = 0.75, pedistalYScale = 0.75;
   int confettiSystem = -1, confettiType = -1;
   int storeConfirmSurface = -1;
+  int storeConfirmID = -1;  // the store's buy prompt: the item's position, -1 closed
 };
 
 // The loading screen.
@@ -93,7 +94,6 @@ struct PopupState {
   int rewardPopup = 0;
   std::string rewardPopupSprite;
   int rewardPopupCount = 0;
-  int mainGaussianBack = -1;  // the blurred backdrop; -1 none
   double overlayYSpeed = 0.8;
 };
 

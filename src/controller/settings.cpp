@@ -52,8 +52,8 @@ void scr_settings_draw_gui(obj_ctrl& c) {
   if (!g || c.settingsMenu != 1) return;
   const int back = g->sprite("spr_settings_background");
   const double w = g->spriteWidth(back), h = g->spriteHeight(back);
-  // The frozen run dims behind the panel.
-  g->drawRectangle(0, 0, g->guiWidth(), g->guiHeight(), plat::gfx::c_black, 0.45);
+  // The paused run shows blurred behind the panel; over the title nothing is behind it.
+  if (c.gameState == 1) scr_draw_backdrop(c);
   g->drawSpriteStretched(back, 0, c.settingsX, c.settingsY, w, h);
   if (c.gameState == 1) {
     const int pause = g->sprite("spr_settings_pause_text");

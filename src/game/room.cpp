@@ -12,9 +12,9 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.width = 1080;
   runtime.room.height = 290000;
   runtime.room.placed.clear();
-  // TODO(placed instances): the backdrop controller, the debug tuning object, the ad and
-  // share controllers.
+  // TODO(placed instances): the debug tuning object, the ad and share controllers.
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_ctrl>(0, 0, 5); });
+  runtime.room.placed.push_back([&runtime] { runtime.create<obj_application_surface_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([] { scr_create_side_walls(); });
   runtime.onGameRestart = resetGlobals;
   // Characters and blocks touch only the kinds the world names.

@@ -14,8 +14,4 @@ bool scr_tutorial_guide_exists() { return plat::rt().exists<obj_character_tutori
 // field yet).
 void scr_tutorial_activate_guides() {}
 
-// TODO(scenery): the zone's sky and scenery around the ground slab.
-void scr_draw_world_background(int, double, double, double) {}
-void scr_draw_world_foreground(int, int, double) {}
-
 void scr_draw_physics() {}

@@ -1,0 +1,47 @@
+// The backdrop drawn by the real renderer: the snapshot really is blurred, and the transition's
+// picture of a zone shows its pieces.
+#include "controller/backdrop.h"
+#include "gl_fixture.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Paints the view's left half black and its right half white, over everything else of the
+// world, just before the backdrop takes its snapshot.
+class SharpEdge : public plat::Instance {
+ public:
+  void onDrawEnd() override {
+    plat::gfx::Renderer& g = *plat::sys().gfx;
+    const plat::gfx::View& v = g.view();
+    g.drawRectangle(v.x, v.y, v.x + v.w / 2, v.y + v.h, plat::gfx::c_black, 1);
+    g.drawRectangle(v.x + v.w / 2, v.y, v.x + v.w, v.y + v.h, plat::gfx::c_white, 1);
+  }
+};
+
+double grey(const plat::gfx::Rgba& p) { return (p.r + p.g + p.b) / 3.0; }
+
+}  // namespace
+
+TEST_F(GameTest, RealRendererBlursTheSnapshotAcrossASharpEdge) {
+  GlGame g(dir_);
+  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  g.rt().start();
+  g.ctrl().loadingScreen = 0;  // its own snapshot would stand for the whole test
+  g.ctrl().alarm[10] = -1;
+  g.step(2);
+  g.rt().create<SharpEdge>(0, 0, -9000);
+  g.step();
+  g.ctrl().specialPopup = 1;
+  g.step();
+  obj_ctrl& c = g.ctrl();
+  ASSERT_TRUE(scr_backdrop_exists(c));
+  plat::gfx::Image img;
+  ASSERT_TRUE(g.gfx().surfaceRead(c.mainGaussianBack, img));
+  const int mid = img.width / 2, y = img.height / 2;
+  EXPECT_LT(grey(img.get(mid / 4, y)), 5);           // far from the edge: still black
+  EXPECT_GT(grey(img.get(mid + mid / 2, y)), 250);   // and white
+  const double a = grey(img.get(mid - 12, y)), b = grey(img.get(mid + 12, y));
+  EXPECT_GT(a, 15);   // white bleeds left over the edge
+  EXPECT_LT(b, 240);  // and black right
+  EXPECT_LT(a, b);
+}
