@@ -347,11 +347,8 @@ void obj_ctrl::onCreate() {
   // 36.
   lavaHeight = 0;
   lavaSpeed = stageStartVelocity[0];
-  // 37. TODO(star and line streams): their emitters and types.
-  if (g) {
-    starSystem = g->particles().systemCreate();
-    lineSystem = g->particles().systemCreate();
-  }
+  // 37.
+  scr_sky_streams_create(*this);
   pedistalXScale = pedistalYScale = 0.75;
   // TODO(store confetti): the confetti particle types.
   if (g) {
@@ -486,7 +483,7 @@ void obj_ctrl::onDestroy() {
   if (p.audio) p.audio->stopAll();
   if (p.gfx) {
     plat::gfx::Particles& parts = p.gfx->particles();
-    for (int* sys : {&explosionSystem, &starSystem, &lineSystem, &levelUpSystem,
+    for (int* sys : {&explosionSystem, &levelUpSystem,
                      &levelUpSystemTop, &confettiSystem}) {
       if (*sys >= 0) {
         parts.emitterDestroyAll(*sys);
@@ -501,6 +498,7 @@ void obj_ctrl::onDestroy() {
     }
   }
   hud_free(*this);
+  scr_sky_streams_free(*this);
   saveXpAndTime();
   scr_screens_free(*this);
   scr_backdrop_free(*this);
@@ -686,7 +684,7 @@ void obj_ctrl::onUpdate() {
   scr_title_update(*this);
   // TODO(tutorial states, belt-up ceremony, transition screen).
   updateCamera();
-  // TODO(star and line streams).
+  scr_sky_streams_update(*this);
   updateLava();
   tempTicker += 0.08;
   if (tempTicker >= kTwoPi) tempTicker -= kTwoPi;

@@ -11,6 +11,7 @@
 #include "controller/backdrop.h"
 #include "controller/hud.h"
 #include "controller/screens.h"
+#include "controller/sky.h"
 #include "controller/zone_table.h"
 #include "platform/core/instance.h"
 
@@ -27,6 +28,7 @@ class obj_ctrl : public plat::Instance,
                  public PopupState,
                  public PostGameState,
                  public BackdropState,
+                 public SkyState,
                  public TitleState {
  public:
   // Game and view state.

@@ -64,9 +64,8 @@ struct HudState {
   int totalShurikenDisplay = 0;  // 1 while the balance banner is out during play
 };
 
-// Star and line streams, the store scene and its confetti.
+// The store scene and its confetti.
 struct SceneryStoreState {
-  int starSystem = -1, lineSystem = -1;
   double pedistalScaleToSet = 1;
   double pedistalXScale = 0.75, pedistalYScale = 0.75;
   int confettiSystem = -1, confettiType = -1;
