@@ -54,9 +54,15 @@ void click() {
 bool touch(Button& b, Space space, bool pressAllowed) {
   const plat::input::Input* in = plat::sys().input;
   if (!in) return false;
-  if (in->pressed(0) && pressAllowed && inside(b, space)) {
-    b.Started = b.Clicked = 1;
-    click();
+  if (in->pressed(0)) {
+    if (pressAllowed && inside(b, space)) {
+      b.Started = b.Clicked = 1;
+      click();
+    } else {
+      // A press kept from a release this button never saw (its screen was not live) must not
+      // be completed by a new touch that began elsewhere and slides onto it.
+      b.Started = b.Clicked = 0;
+    }
   }
   if (in->held(0) && b.Started == 1) b.Clicked = inside(b, space) ? 1 : 0;
   bool acts = false;

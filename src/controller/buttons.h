@@ -35,6 +35,7 @@ inline constexpr const char* kClickSound = "snd_ui";
 // Step 1: eases the scales by the Clicked flag as it stood before this frame's touch.
 void ease(Button& b);
 // Steps 2-4: press (only when pressAllowed), hold, release. True on the frame the button acts.
+// A press that does not start the button clears whatever press it still held.
 bool touch(Button& b, Space space, bool pressAllowed = true);
 // The whole step: ease, then touch.
 bool step(Button& b, Space space, bool pressAllowed = true);

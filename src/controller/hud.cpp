@@ -21,6 +21,9 @@ constexpr double kPi = std::numbers::pi;
 // The left group's anchors, screen px: the fill's top-left corner and the star's centre.
 constexpr double kFillX = 96, kFillY = 65;
 constexpr double kStarX = 85, kStarY = 85;
+// The balance banner: where it rests, where it hides, its ease and its hold during play.
+constexpr double kBannerShownX = 50, kBannerHiddenX = -1500, kBannerEase = 0.085;
+constexpr int kBannerHoldFrames = 4 * 60;
 
 bool hudActive(const obj_ctrl& c) { return c.gameState == 0 || c.gameState == 4; }
 
@@ -35,11 +38,12 @@ void ensureParticleTypes(obj_ctrl& c) {
   if (!g || c.levelUpType >= 0) return;
   plat::gfx::Particles& p = g->particles();
   // Drawn by hand inside the HUD, never among the world's instances.
-  for (int sys : {c.levelUpSystem, c.levelUpSystemTop})
+  for (int sys : {c.levelUpSystem, c.levelUp2System})
     if (p.systemExists(sys)) p.systemAutomaticDraw(sys, false);
 
   c.levelUpType = p.typeCreate();
-  p.typeSprite(c.levelUpType, g->sprite("spr_level_particle"), false, false, true);
+  c.levelUpGroup = hud_level_group(c.levelDisplayUI);
+  p.typeSprite(c.levelUpType, g->sprite(hud_level_trail_picture(c.levelUpGroup)), false, false, true);
   p.typeLife(c.levelUpType, 100, 140);
   p.typeDirection(c.levelUpType, 0, 0, 0, 40);
   p.typeSpeed(c.levelUpType, 2, 3, 0, 0);
@@ -57,6 +61,15 @@ void ensureParticleTypes(obj_ctrl& c) {
   p.typeOrientation(c.levelUp2Type, 0, 360, 0, 0, false);
 }
 
+// The trail's picture follows the level group the bar's number shows.
+void setTrailGroup(obj_ctrl& c, int group) {
+  if (group == c.levelUpGroup) return;
+  c.levelUpGroup = group;
+  plat::gfx::Renderer* g = plat::sys().gfx;
+  if (g && c.levelUpType >= 0)
+    g->particles().typeSprite(c.levelUpType, g->sprite(hud_level_trail_picture(group)), false, false, true);
+}
+
 void createParticles(int sys, double x, double y, int type, int n) {
   plat::gfx::Renderer* g = plat::sys().gfx;
   if (!g || type < 0 || !g->particles().systemExists(sys)) return;
@@ -68,6 +81,29 @@ void fadeIn(obj_ctrl& c) {
   c.uiAlpha = std::min(c.uiAlpha + 0.05, 1.0);
   c.uiHeightAlpha = std::min(c.uiHeightAlpha + 0.05, 1.0);
   c.uiCharacterAlpha = std::min(c.uiCharacterAlpha + 0.05, 1.0);
+}
+
+// The shuriken balance slides in under the level bar, holds, and slides out again during
+// play; in the post-game state it slides in and stays.
+void balanceBanner(obj_ctrl& c) {
+  if (c.totalShurikenDisplay != 1 && c.gameState != 4) return;
+  switch (c.totalShurikenPart) {
+    case 0:
+      c.totalShurikenDisplayX += (kBannerShownX - c.totalShurikenDisplayX) * kBannerEase;
+      if (std::abs(kBannerShownX - c.totalShurikenDisplayX) < 0.05) {
+        c.totalShurikenDisplayX = kBannerShownX;
+        c.totalShurikenPart = 1;
+      }
+      break;
+    case 1:
+      ++c.totalShurikenTick;
+      if (c.gameState == 0 && c.totalShurikenTick > kBannerHoldFrames) c.totalShurikenPart = 2;
+      break;
+    default:
+      c.totalShurikenDisplayX += (kBannerHiddenX - c.totalShurikenDisplayX) * kBannerEase;
+      if (std::abs(kBannerHiddenX - c.totalShurikenDisplayX) < 0.05) scr_init_total_shuriken_display(c, 1);
+      break;
+  }
 }
 
 void bestHeight(obj_ctrl& c) {
@@ -153,13 +189,13 @@ void barLevelUp(obj_ctrl& c) {
       // costing a sixteenth step.
       if (c.levelUpDisplayUIRotSinX < 1.5 * kPi - 1e-9) {
         c.levelDisplayUI = c.levelDisplay;
-        c.levelUpGroup = hud_level_group(c.levelDisplayUI);
+        setTrailGroup(c, hud_level_group(c.levelDisplayUI));
         c.levelUpDisplayUIRotSinX += kPi / 15;
         c.levelUpDisplayTextScale = 1.2 * std::sin(c.levelUpDisplayUIRotSinX + kPi);
         c.levelUpDisplayTextRot += (360 - c.levelUpDisplayTextRot) * 0.2;
       } else {
         if (plat::audio::Audio* a = plat::sys().audio) a->play("snd_ingame_level_up", 60, false);
-        createParticles(c.levelUpSystemTop, kStarX + c.levelUpDisplayUIX, kStarY + c.levelUpDisplayUIY,
+        createParticles(c.levelUp2System, kStarX + c.levelUpDisplayUIX, kStarY + c.levelUpDisplayUIY,
                         c.levelUp2Type, 45);
         hud_level_up_top_init(c);
       }
@@ -186,6 +222,11 @@ void drawFeet(plat::gfx::Renderer& g, double right, double y, double feet, doubl
 }  // namespace
 
 int hud_level_group(int level) { return level < 5 ? 0 : level < 10 ? 1 : 2; }
+
+const char* hud_level_trail_picture(int group) {
+  static const char* const kPictures[] = {"spr_level_particle", "spr_level_particle_5", "spr_level_particle_10"};
+  return kPictures[std::clamp(group, 0, 2)];
+}
 
 void hud_level_up_top_init(obj_ctrl& c) {
   c.levelUpDisplayUIPart = 0;
@@ -221,8 +262,7 @@ void hud_free(obj_ctrl& c) {
 void hud_update(obj_ctrl& c) {
   ensureParticleTypes(c);
   fadeIn(c);
-  // TODO(balance banner): the slide of totalShurikenDisplayX once its show/hide script sets
-  // the banner's phase and x.
+  balanceBanner(c);
   bestHeight(c);
   xpBar(c);
 }
@@ -287,7 +327,7 @@ void hud_draw_gui(obj_ctrl& c) {
   }
   g->drawSpriteExt(g->sprite("spr_level_bar"), 0, barX, barY, 1, 1, 0, white, leftA);
   g->partDraw(c.levelUpSystem);
-  g->partDraw(c.levelUpSystemTop);
+  g->partDraw(c.levelUp2System);
   if (c.xpDisplayUIWidth > 0)
     g->drawSpritePartExt(g->sprite("spr_level_bar_filler"), hud_level_group(c.levelDisplayUI),
                          c.xpDisplayUILeft, 0, c.xpDisplayUIWidth, fillHeight(), kFillX + ox, kFillY + oy, 1,

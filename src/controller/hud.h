@@ -28,7 +28,7 @@ struct HudBarState {
   // Particle types of the two level-up systems (made on first use; -1 none) and the level
   // group whose picture the trail particles take.
   int levelUpType = -1, levelUp2Type = -1;
-  int levelUpGroup = 0;
+  int levelUpGroup = -1;
 
   // The post-game level-up banner.
   double displayLevelUpOffset = 800, displayLevelUpSpeed = 40, displayLevelUpRotSpeed = 18;
@@ -53,3 +53,5 @@ void hud_free(obj_ctrl& c);
 
 // 0 for levels 1-4, 1 for 5-9, 2 from 10: the bar fill's frame and the trail's picture.
 int hud_level_group(int level);
+// The trail particles' picture of a level group.
+const char* hud_level_trail_picture(int group);

@@ -6,6 +6,7 @@
 #include "common/global.h"
 #include "common/sprite_info.h"
 #include "controller/later_kinds.h"
+#include "controller/levelup_banner.h"
 #include "controller/settings.h"
 #include "controller/world_links.h"
 #include "world/diamond_shuriken.h"
@@ -310,7 +311,7 @@ void obj_ctrl::onCreate() {
   levelDisplayUI = levelDisplay;
   if (g) {
     levelUpSystem = g->particles().systemCreate();
-    levelUpSystemTop = g->particles().systemCreate();
+    levelUp2System = g->particles().systemCreate();
   }
   scr_level_up_top_init(*this);
   // 32.
@@ -349,7 +350,7 @@ void obj_ctrl::onCreate() {
   lavaSpeed = stageStartVelocity[0];
   // 37.
   scr_sky_streams_create(*this);
-  pedistalXScale = pedistalYScale = 0.75;
+  pedistalScaleX = pedistalScaleY = 0.75;
   // TODO(store confetti): the confetti particle types.
   if (g) {
     confettiSystem = g->particles().systemCreate();
@@ -368,10 +369,10 @@ void obj_ctrl::onCreate() {
   scr_init_post_game(*this);
   // 42.
   mainScreenUIAlpha = 1;
-  highScoreSignSurface = -1;
+  pregameHighscoreSurface = -1;
   scr_init_pregame_buttons(*this);
   // 43.
-  rewardPopup = 0;
+  purchaseConfirmation = 0;
   rewardPopupCount = 0;
   achievementPopup = 0;
 }
@@ -484,7 +485,7 @@ void obj_ctrl::onDestroy() {
   if (p.gfx) {
     plat::gfx::Particles& parts = p.gfx->particles();
     for (int* sys : {&explosionSystem, &levelUpSystem,
-                     &levelUpSystemTop, &confettiSystem}) {
+                     &levelUp2System, &confettiSystem}) {
       if (*sys >= 0) {
         parts.emitterDestroyAll(*sys);
         parts.systemClear(*sys);
@@ -573,9 +574,9 @@ void obj_ctrl::runStart() {
   if (p.gfx) {
     if (confettiSystem >= 0) p.gfx->particles().systemDestroy(confettiSystem);
     if (confettiType >= 0) p.gfx->particles().typeDestroy(confettiType);
-    if (highScoreSignSurface >= 0) p.gfx->surfaceFree(highScoreSignSurface);
+    if (pregameHighscoreSurface >= 0) p.gfx->surfaceFree(pregameHighscoreSurface);
   }
-  confettiSystem = confettiType = highScoreSignSurface = -1;
+  confettiSystem = confettiType = pregameHighscoreSurface = -1;
   {
     DsMap map;
     gameState = map.has(ds::kTutorialComplete) ? 0 : 6;
@@ -691,9 +692,10 @@ void obj_ctrl::onUpdate() {
   // HUD fades, best height and its XP, the XP bar.
   hud_update(*this);
   // TODO(new-zone set-up).
-  // TODO(post-game level-up banner).
+  scr_level_up_banner_update(*this);
   hud_level_up_save(*this);
   scr_settings_update(*this);
+  scr_spinner_angles(*this);
   // TODO(loading screen, achievements menu, special popups, achievement and reward popups).
 }
 
@@ -960,7 +962,7 @@ void obj_ctrl::onDrawGui() {
   scr_title_draw_gui(*this);
   // TODO(store overlay).
   scr_post_game_draw_gui(*this);
-  // TODO(post-game level-up banner): drawn here.
+  scr_level_up_banner_draw_gui(*this);
   scr_settings_draw_gui(*this);
   // TODO(lessons 2 and 3, loading screen, achievements menu, popups): drawn here, on top.
 }

@@ -34,12 +34,7 @@ void analytics(const char* action) {
   if (plat::services::Analytics* a = plat::sys().analytics) a->event("EndScreen", action);
 }
 
-// TODO(post-game level-up banner): return c.displayLevelUp == 1 once the banner plays and
-// clears it again; until then a level gained in the run would hold the screen back for good.
-bool levelUpBannerShowing(const obj_ctrl& c) {
-  (void)c;
-  return false;
-}
+bool levelUpBannerShowing(const obj_ctrl& c) { return c.displayLevelUp == 1; }
 
 double retryPanelH() { return height("spr_post_game_retry_zone"); }
 

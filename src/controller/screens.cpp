@@ -32,8 +32,8 @@ void scr_init_total_shuriken_display(obj_ctrl& c, int hide) {
 }
 
 void scr_init_level_up(obj_ctrl& c) {
+  // Only the banner's own counters: whoever raises or lowers displayLevelUp does so itself.
   hud_init_level_up_banner(c);
-  c.displayLevelUp = 0;
 }
 
 
@@ -65,7 +65,7 @@ void scr_init_loading_screen(obj_ctrl& c) {
 
 void scr_achievement_init(obj_ctrl& c) {
   // TODO(scr_achievement_init): the achievements menu's pages, bars and the popup queue.
-  c.achievementsMenu = 0;
+  c.achievementMenu = 0;
   c.achievementPopup = 0;
 }
 
@@ -76,7 +76,7 @@ void scr_push_notification_cancel_all() {
 void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count) {
   // TODO(scr_reward_popup_open): the reward popup's slide-in, its wording and, when opened
   // while playing, the pause into scr_launch_settings' state.
-  c.rewardPopup = 1;
+  c.purchaseConfirmation = 1;
   c.rewardPopupSprite = sprite;
   c.rewardPopupCount = count;
 }
@@ -91,6 +91,15 @@ void scr_post_run_popup_choice(obj_ctrl& c) {
   // TODO(scr_post_run_popup_choice): choose the rate, watch-an-ad or consent popup after a
   // room restart; opening one sets specialPopup 1.
   (void)c;
+}
+
+void scr_spinner_angles(obj_ctrl& c) {
+  // During play both stand still.
+  if (c.gameState == 0) return;
+  c.loadSpinnerRot += 2;
+  if (c.loadSpinnerRot >= 360) c.loadSpinnerRot -= 360;
+  c.uiAchievementRot += 0.5;
+  if (c.uiAchievementRot >= 360) c.uiAchievementRot -= 360;
 }
 
 void scr_loading_screen_close(obj_ctrl& c) {
@@ -112,7 +121,7 @@ int floxKeyLogins = 0;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.postGameSurface);
-  freeSurface(c.highScoreSignSurface);
+  freeSurface(c.pregameHighscoreSurface);
   freeSurface(c.settingsSurface);
   freeSurface(c.settingsSurfaceBack);
   freeSurface(c.beltUpSurface);

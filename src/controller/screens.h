@@ -60,14 +60,14 @@ struct HudState {
   double maxHeightDisplayScale = 1;
   int tutorialText = 0;
   int levelDisplayUI = 1;
-  int levelUpSystem = -1, levelUpSystemTop = -1;  // the two level-up particle systems
+  int levelUpSystem = -1, levelUp2System = -1;  // the two level-up particle systems
   int totalShurikenDisplay = 0;  // 1 while the balance banner is out during play
 };
 
 // The store scene and its confetti.
 struct SceneryStoreState {
   double pedistalScaleToSet = 1;
-  double pedistalXScale = 0.75, pedistalYScale = 0.75;
+  double pedistalScaleX = 0.75, pedistalScaleY = 0.75;
   int confettiSystem = -1, confettiType = -1;
   int storeConfirmSurface = -1;
   int storeConfirmID = -1;  // the store's buy prompt: the item's position, -1 closed
@@ -84,13 +84,13 @@ struct LoadingState {
 
 // The achievements menu and popup, the special popups and the reward popup.
 struct PopupState {
-  int achievementsMenu = 0;
+  int achievementMenu = 0;
   int achievementPopup = 0;
   int achievementPopupTopText = -1, achievementPopupPrize = -1;  // the popup's two pictures
   int specialPopup = 0;
   int specialPopupPlayTimer = 0;
   int adPopupCharacterSprite = -1;  // the watch-an-ad popup's own character picture
-  int rewardPopup = 0;
+  int purchaseConfirmation = 0;
   std::string rewardPopupSprite;
   int rewardPopupCount = 0;
   double overlayYSpeed = 0.8;
@@ -113,6 +113,9 @@ void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count);
 void scr_release_ad_popup_picture(obj_ctrl& c);
 // The post-run popup choice (alarm 11).
 void scr_post_run_popup_choice(obj_ctrl& c);
+// Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
+// loading screen's stretch of the controller's update.
+void scr_spinner_angles(obj_ctrl& c);
 // The loading screen starts to close (alarms 7 and 10).
 void scr_loading_screen_close(obj_ctrl& c);
 // The backend key login with scr_run_flox_events as its result handler.

@@ -54,7 +54,7 @@ double signHeight(const obj_ctrl& c) {
 }
 
 bool titleBlocked(const obj_ctrl& c) {
-  return c.achievementsMenu != 0 || c.specialPopup != 0 || c.rewardPopup != 0 || c.loadingScreen != 0;
+  return c.achievementMenu != 0 || c.specialPopup != 0 || c.purchaseConfirmation != 0 || c.loadingScreen != 0;
 }
 
 // Keeps the draw state the scene changes, so other drawers find it as they left it.
@@ -89,8 +89,8 @@ void composeSign(obj_ctrl& c, double best) {
   const int w = static_cast<int>(std::ceil(std::max(capW, textW + ftW)));
   const int h = static_cast<int>(std::ceil(capH + lineH));
   if (w <= 0 || h <= 0) return;
-  c.highScoreSignSurface = g->surfaceCreate(w, h);
-  if (!g->surfaceSetTarget(c.highScoreSignSurface)) return;
+  c.pregameHighscoreSurface = g->surfaceCreate(w, h);
+  if (!g->surfaceSetTarget(c.pregameHighscoreSurface)) return;
   DrawState keep(*g);
   g->drawClear(plat::gfx::c_black, 0);
   g->setAlpha(1);
@@ -110,19 +110,19 @@ void drawSign(obj_ctrl& c, const PedestalScene& p) {
   plat::gfx::Renderer* g = gfx();
   const double best = signHeight(c);
   if (!g || best < 0) return;
-  if (c.highScoreSignSurface < 0 || !g->surfaceExists(c.highScoreSignSurface)) {
+  if (c.pregameHighscoreSurface < 0 || !g->surfaceExists(c.pregameHighscoreSurface)) {
     // Made this frame, shown from the next (also after the platform dropped it).
-    if (c.highScoreSignSurface >= 0) g->surfaceFree(c.highScoreSignSurface);
-    c.highScoreSignSurface = -1;
+    if (c.pregameHighscoreSurface >= 0) g->surfaceFree(c.pregameHighscoreSurface);
+    c.pregameHighscoreSurface = -1;
     composeSign(c, best);
     return;
   }
-  const double sw = g->surfaceWidth(c.highScoreSignSurface), sh = g->surfaceHeight(c.highScoreSignSurface);
+  const double sw = g->surfaceWidth(c.pregameHighscoreSurface), sh = g->surfaceHeight(c.pregameHighscoreSurface);
   const double pairW = sw + kSignGap + kSignShareBox;
   const double left = p.centreX - pairW / 2;
   const double bottom = c.nextLevel.T - 30;
   const double top = bottom - std::max(sh, kSignShareBox);
-  g->drawSurfaceExt(c.highScoreSignSurface, left, top + (std::max(sh, kSignShareBox) - sh) / 2, 1, 1, 0,
+  g->drawSurfaceExt(c.pregameHighscoreSurface, left, top + (std::max(sh, kSignShareBox) - sh) / 2, 1, 1, 0,
                     plat::gfx::c_white, 1);
   if (c.pregameHighscorePlaced == 0 || global.quickTestVar2 == 1) {
     c.pregameHighscore.move(left + sw + kSignGap + kSignShareBox / 2, (top + bottom) / 2, kSignShareBox,
@@ -171,7 +171,7 @@ void openSettings(obj_ctrl& c) {
 
 void openAchievements(obj_ctrl& c) {
   analytics("PreScreen", "achievementMenu");
-  // TODO(scr_achievement_init): scr_achievement_init(c) and achievementsMenu = 1 once the
+  // TODO(scr_achievement_init): scr_achievement_init(c) and achievementMenu = 1 once the
   // achievements menu runs; an open menu that cannot close would freeze the title.
   (void)c;
 }
@@ -214,10 +214,10 @@ PedestalScene scr_title_pedestal(const obj_ctrl& c) {
   const double h = s ? s->height : 0, yo = s ? s->yorig : 0, w = s ? s->width : 0;
   p.centreX = roomW() / 2;
   // The pedestal's foot stands on the ground slab whatever its scale.
-  p.originY = groundTop() - (h - yo) * c.pedistalYScale;
-  p.top = p.originY - yo * c.pedistalYScale;
-  p.left = p.centreX - w / 2 * c.pedistalXScale;
-  p.right = p.centreX + w / 2 * c.pedistalXScale;
+  p.originY = groundTop() - (h - yo) * c.pedistalScaleY;
+  p.top = p.originY - yo * c.pedistalScaleY;
+  p.left = p.centreX - w / 2 * c.pedistalScaleX;
+  p.right = p.centreX + w / 2 * c.pedistalScaleX;
   return p;
 }
 
@@ -249,16 +249,12 @@ void scr_init_pregame_buttons(obj_ctrl& c) {
   c.shareWaitingSpinner = 0;
 
   const plat::files::ValueMap outfit = scr_return_random_outfit(-1);
-  c.storeButtonClothes = static_cast<int>(scr_ds_check(outfit, "Clothing", 0));
+  c.storeButtonClothing = static_cast<int>(scr_ds_check(outfit, "Clothing", 0));
   c.storeButtonMask = static_cast<int>(scr_ds_check(outfit, "Mask", -1));
   c.storeButtonBelt = static_cast<int>(scr_ds_check(outfit, "Belt", 0));
 }
 
 void scr_title_update(obj_ctrl& c) {
-  if (c.gameState != 0) {
-    c.uiAchievementRot += 0.5;
-    if (c.uiAchievementRot >= 360) c.uiAchievementRot -= 360;
-  }
   if (c.gameState != 3 || titleBlocked(c)) return;
   standOnPedestal(c);
   if (c.settingsMenu != 0) return;
@@ -287,15 +283,15 @@ void scr_title_draw_scene(obj_ctrl& c) {
   g->setAlpha(1);
   // TODO(store): the store particles and the item grid come first in the store.
   const PedestalScene p = scr_title_pedestal(c);
-  g->drawSpriteExt(sprite("spr_pedistal"), 0, p.centreX, p.originY, c.pedistalXScale, c.pedistalYScale, 0,
+  g->drawSpriteExt(sprite("spr_pedistal"), 0, p.centreX, p.originY, c.pedistalScaleX, c.pedistalScaleY, 0,
                    plat::gfx::c_white, 1);
   // TODO(store): the store sign over the pedestal.
   const double ground = groundTop();
-  const double spread = width("spr_pedistal") * c.pedistalXScale * 0.5;
-  g->drawSpriteExt(sprite("spr_pregame_grass"), 0, p.left - spread * 0.6, ground, c.pedistalXScale,
-                   c.pedistalYScale, 0, plat::gfx::c_white, 1);
-  g->drawSpriteExt(sprite("spr_pregame_rock"), 0, p.right + spread * 0.6, ground, c.pedistalXScale,
-                   c.pedistalYScale, 0, plat::gfx::c_white, 1);
+  const double spread = width("spr_pedistal") * c.pedistalScaleX * 0.5;
+  g->drawSpriteExt(sprite("spr_pregame_grass"), 0, p.left - spread * 0.6, ground, c.pedistalScaleX,
+                   c.pedistalScaleY, 0, plat::gfx::c_white, 1);
+  g->drawSpriteExt(sprite("spr_pregame_rock"), 0, p.right + spread * 0.6, ground, c.pedistalScaleX,
+                   c.pedistalScaleY, 0, plat::gfx::c_white, 1);
 
   if (c.gameState == 3) {
     c.newDisplayStoreSin += kPi / 60;
@@ -306,7 +302,7 @@ void scr_title_draw_scene(obj_ctrl& c) {
     g->drawSpriteExt(sprite("spr_store_button_text"), 0, sb.X, sb.T + 20, 0.4, 0.4, 0, plat::gfx::c_white, 1);
     drawSign(c, p);
     scr_draw_character(sb.X, sb.Y, kButtonCharacterScale * sb.ScaleX, kButtonCharacterScale * sb.ScaleY,
-                       c.storeButtonMask, 1, c.storeButtonClothes, c.storeButtonBelt);
+                       c.storeButtonMask, 1, c.storeButtonClothing, c.storeButtonBelt);
     if (c.storeButtonMask == -1)
       scr_draw_character_face(sb.X, sb.Y, 0, kButtonCharacterScale * sb.ScaleX / global.setCharacterScale,
                               kButtonCharacterScale * sb.ScaleY / global.setCharacterScale, 0, 1);

@@ -10,8 +10,8 @@ struct TitleState {
   double mainScreenUIAlpha = 1;
   int launchLeaderboardTimerMax = 240, launchLeaderboardTimer = 240;
   double newDisplayStoreSin = 0;
-  int highScoreSignSurface = -1;  // the high-score sign's composed picture; -1 none
-  int storeButtonClothes = 0, storeButtonMask = -1, storeButtonBelt = 0;
+  int pregameHighscoreSurface = -1;  // the high-score sign's composed picture; -1 none
+  int storeButtonClothing = 0, storeButtonMask = -1, storeButtonBelt = 0;
 
   ui::Button storeButton;       // room: the outfit store
   ui::Button nextLevel;         // room: Play

@@ -76,12 +76,12 @@ TEST_F(GameTest, BoostGrantRegrantExpiryAndClockBack) {
   EXPECT_EQ(c.doubleShurikens, 1);
   EXPECT_EQ(c.doubleShurikenStartTime, t0);
   EXPECT_EQ(c.doubleShurikenEndTime, t0 + 3600);
-  EXPECT_EQ(c.rewardPopup, 0);  // popup 0 shows nothing
+  EXPECT_EQ(c.purchaseConfirmation, 0);  // popup 0 shows nothing
 
   clock.advance(1800);
   scr_double_shurikens_init(1, 60);
   EXPECT_EQ(c.doubleShurikenEndTime, t0 + 1800 + 3600);  // restarted, not lengthened
-  EXPECT_EQ(c.rewardPopup, 1);
+  EXPECT_EQ(c.purchaseConfirmation, 1);
 
   c.gameState = 0;
   // The clock set back by 100 s: the window moves back with it.

@@ -157,7 +157,7 @@ TEST_F(GameTest, XpBarFillsLevelsUpAndPlaysItsAnimation) {
   EXPECT_NEAR(animFrames, 112 + 91 + 16, 6);
   EXPECT_EQ(c.levelDisplayUI, 3);
   EXPECT_EQ(c.levelUpDisplayTextScale, 1);
-  EXPECT_EQ(g.engine->gfx().particles().count(c.levelUpSystemTop), 45);
+  EXPECT_EQ(g.engine->gfx().particles().count(c.levelUp2System), 45);
   EXPECT_GT(g.engine->gfx().particles().count(c.levelUpSystem), 0);
   // Back to normal: the bar fills toward the new level's XP.
   hudFrames(c, 300);

@@ -108,3 +108,32 @@ TEST_F(ButtonStep, APressRefusedByTheScreenLeavesTheButtonIdle) {
   EXPECT_FALSE(ui::step(button, ui::Space::Screen));
   EXPECT_EQ(clicks(), 0);
 }
+
+TEST_F(ButtonStep, APressKeptWhileItsScreenWasNotLiveIsNotCompletedByALaterTouch) {
+  // Pressed inside; the release came while the screen did not run the button's step.
+  run({{'d', 200, 150}});
+  plat::input::Input& in = game().engine->input();
+  in.release(0, 200, 150);
+  in.beginFrame();
+  ASSERT_EQ(button.Started, 1);
+  // A new touch begins elsewhere and slides onto the button before it lifts.
+  EXPECT_EQ(run({{'d', 50, 150}, {'m', 200, 150}, {'u', 200, 150}}), 0);
+  EXPECT_EQ(button.Started, 0);
+  EXPECT_EQ(button.Clicked, 0);
+}
+
+TEST_F(ButtonStep, OverlappingBoxesArePressedAndActTogether) {
+  ui::Button other;
+  other.placeBox(250, 150, 150, 50, 350, 250);
+  plat::input::Input& in = game().engine->input();
+  int acts = 0;
+  for (char what : {'d', 'u'}) {
+    if (what == 'd') in.press(0, 220, 150);
+    else in.release(0, 220, 150);
+    in.beginFrame();
+    acts += ui::step(button, ui::Space::Screen) ? 1 : 0;
+    acts += ui::step(other, ui::Space::Screen) ? 1 : 0;
+  }
+  EXPECT_EQ(acts, 2);
+  EXPECT_EQ(clicks(), 2);
+}

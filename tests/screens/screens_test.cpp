@@ -194,3 +194,78 @@ TEST_F(PostGame, ZoneRetryCostsTenShurikensAndIsOfferedOncePerRoom) {
     untilLive(g);
   }
 }
+
+TEST_F(GameTest, SpinnerAnglesTurnOnceAFrameOutsidePlayAndWrap) {
+  Game& g = title(launch());
+  obj_ctrl& c = g.ctrl();
+  g.step();
+  c.loadSpinnerRot = 359;
+  c.uiAchievementRot = 359.75;
+  g.step();
+  EXPECT_DOUBLE_EQ(c.loadSpinnerRot, 1);
+  EXPECT_DOUBLE_EQ(c.uiAchievementRot, 0.25);
+  g.step(10);
+  EXPECT_DOUBLE_EQ(c.loadSpinnerRot, 21);
+  EXPECT_DOUBLE_EQ(c.uiAchievementRot, 5.25);
+  for (int state : {0, 1, 2, 4}) {
+    c.gameState = state;
+    const double spin = c.loadSpinnerRot, glow = c.uiAchievementRot;
+    scr_spinner_angles(c);
+    EXPECT_EQ(c.loadSpinnerRot == spin, state == 0) << state;
+    EXPECT_EQ(c.uiAchievementRot == glow, state == 0) << state;
+  }
+}
+
+TEST_F(PostGame, ControlsWaitForTheLevelUpBannersThenTheDelayAndTheFade) {
+  Game& g = afterDeath(0, 0);
+  obj_ctrl& c = g.ctrl();
+  // The run took the player from level 1 to 3: two banners before the screen.
+  c.levelDisplay = 3;
+  c.displayLevelUp = 1;
+  int banners = 0;  // frames
+  for (int i = 0; c.displayLevelUp == 1 && i < 2000; ++i) {
+    if (i % 50 == 10) {
+      tapButton(g, c.postGameHome);  // nothing is live under a banner
+      banners += 2;
+    } else {
+      g.step();
+      ++banners;
+    }
+    EXPECT_EQ(c.postGameDelay, c.postGameDelayMax);
+    EXPECT_EQ(c.postGameUIAlpha, 0);
+  }
+  EXPECT_EQ(c.preRunLevelDisplay, 3);
+  EXPECT_NEAR(banners, 2 * 257, 4);
+  const int id = c.id;
+  EXPECT_EQ(g.ctrl().id, id);
+  untilLive(g);
+  tapButton(g, c.postGameHome);
+  EXPECT_NE(g.ctrl().id, id);
+}
+
+TEST_F(PostGame, ALevelGainedOnTheLiveScreenFadesItOutForTheBannerAndBack) {
+  Game& g = afterDeath(2, 0);
+  obj_ctrl& c = g.ctrl();
+  untilLive(g);
+  g.step(120);
+  const double retryY = c.postGameRetryY;
+  // The shown best height is still counting up XP: the bar fills and the level is saved.
+  c.xpDisplay = c.xpMaxDisplay + 1;
+  int frames = 0;
+  while (c.displayLevelUp == 0 && frames++ < 500) g.step();
+  ASSERT_EQ(c.displayLevelUp, 1);
+  EXPECT_EQ(c.levelDisplay, 2);
+  g.step(20);
+  EXPECT_EQ(c.postGameUIAlpha, 0);
+  const int id = c.id;
+  tapButton(g, c.postGameHome);
+  ASSERT_EQ(g.ctrl().id, id);
+  while (c.displayLevelUp == 1 && frames++ < 2000) g.step();
+  ASSERT_EQ(c.displayLevelUp, 0);
+  EXPECT_EQ(c.postGameDelay, 0);  // no second delay
+  g.step(19);
+  EXPECT_LT(c.postGameUIAlpha, 1);
+  g.step();
+  EXPECT_EQ(c.postGameUIAlpha, 1);
+  EXPECT_NEAR(c.postGameRetryY, retryY, 1);  // the offer kept its place
+}

@@ -40,7 +40,7 @@ std::pair<double, double> roomToScreen(double rx, double ry) {
 bool onScreen(double gx, double gy) { return gx > 0 && gy > 0 && gx < guiW() && gy < guiH(); }
 
 bool overlayOpen(const obj_ctrl& c) {
-  return c.achievementsMenu != 0 || c.specialPopup != 0 || c.rewardPopup != 0 || c.loadingScreen != 0 ||
+  return c.achievementMenu != 0 || c.specialPopup != 0 || c.purchaseConfirmation != 0 || c.loadingScreen != 0 ||
          c.settingsMenu != 0;
 }
 

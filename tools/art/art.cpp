@@ -16,6 +16,7 @@
 
 #include "draw.h"
 #include "font_glyphs.h"
+#include "level_art.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -935,6 +936,8 @@ const std::map<std::string, Painter>& painters() {
       {"particle", paintParticle}, {"godray", paintGodray},     {"shuriken", paintShuriken}, {"peg", paintPeg},
       {"ribbon", paintRibbon},     {"knot", paintKnot},         {"share", paintShare},       {"loading", paintLoading},
       {"finger", paintFinger},
+      {"level_fill", [](Ctx& x) { paintLevelFill(x.cv, x.frame, x.w, x.h); }},
+      {"level_trail", [](Ctx& x) { paintLevelTrail(x.cv, x.a.value("group", "gold"), x.frame, x.w, x.h); }},
       {"chatbox", [](Ctx& x) { paintChatbox(x, false); }},
       {"chatbox_overlay", [](Ctx& x) { paintChatbox(x, true); }},
   };
