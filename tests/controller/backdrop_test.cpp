@@ -67,14 +67,14 @@ TEST_F(GameTest, EachOverlayOpensTheBackdropAndSettingsOverTheTitleDoesNot) {
       {"loading screen", [](obj_ctrl& k) { k.loadingScreen = 1; }, true},
       {"pause menu", [](obj_ctrl& k) { k.settingsMenu = 1; k.gameState = 1; }, true},
       {"special popup", [](obj_ctrl& k) { k.specialPopup = 1; }, true},
-      {"reward popup", [](obj_ctrl& k) { k.rewardPopup = 1; }, true},
+      {"reward popup", [](obj_ctrl& k) { k.purchaseConfirmation = 1; }, true},
       {"settings over the title", [](obj_ctrl& k) { k.settingsMenu = 1; k.gameState = 3; }, false},
       {"paused without the menu", [](obj_ctrl& k) { k.gameState = 1; }, false},
   };
   for (const Case& k : cases) {
     // Every other condition off.
     c.beltUpDisplay = c.fullScreenTutorial = c.fullScreenTutorialSecondAnimation = c.fullScreenTutorialThird = 0;
-    c.loadingScreen = c.settingsMenu = c.specialPopup = c.rewardPopup = 0;
+    c.loadingScreen = c.settingsMenu = c.specialPopup = c.purchaseConfirmation = 0;
     c.storeConfirmID = -1;
     c.gameState = 0;
     k.set(c);
@@ -131,7 +131,7 @@ TEST_F(GameTest, OneBlurredSnapshotPerOverlayPeriodSharedByBackToBackOverlays) {
   EXPECT_FALSE(r.surfaceExists(first));
 
   // A frame later another overlay gets a new snapshot.
-  c.rewardPopup = 1;
+  c.purchaseConfirmation = 1;
   g.step();
   EXPECT_EQ(blurs(g).size(), 1u);
   EXPECT_TRUE(r.surfaceExists(c.mainGaussianBack));

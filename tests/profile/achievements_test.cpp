@@ -230,7 +230,7 @@ TEST_F(AchievementTest, BoostAndBeltPrizesSurviveTheIncrementsFinalSave) {
   EXPECT_EQ(stored(ds::achievementStageKey("shurikencollector")), 3);
   EXPECT_EQ(stored(ds::achievementProgressKey("shurikencollector")), 180);
   EXPECT_EQ(c.doubleShurikens, 1);
-  EXPECT_EQ(c.rewardPopup, 0);  // no popup, no pause
+  EXPECT_EQ(c.purchaseConfirmation, 0);  // no popup, no pause
   EXPECT_EQ(c.gameState, 3);
 
   // A belt: owned, the store badge on, here and after the next controller creation.
