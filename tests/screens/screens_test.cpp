@@ -1,35 +1,10 @@
 // The title's Play and the post-game screen, played through touches only.
 #include <cmath>
 
-#include "../controller/fixture.h"
+#include "screen_helpers.h"
 #include "world/character.h"
 
 namespace {
-
-// A started game past the loading screen, with the tutorial done, as a returning player.
-Game& title(Game& g) {
-  g.start();
-  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
-  g.ctrl().loadingScreen = 0;
-  g.ctrl().alarm[10] = -1;
-  return g;
-}
-
-// A room point in the screen-space layer, through the view the next frame's touches use.
-struct GuiPoint {
-  double x, y;
-};
-GuiPoint toGui(Game& g, double roomX, double roomY) {
-  const plat::gfx::View& v = g.engine->gfx().view();
-  const double gw = g.engine->gfx().guiWidth(), gh = g.engine->gfx().guiHeight();
-  return {(roomX - v.x) * gw / v.w, (roomY - v.y) * gh / v.h};
-}
-
-// Steps until the intro pan has brought the camera down onto the title.
-void landOnTitle(Game& g) {
-  for (int i = 0; i < 3000 && g.ctrl().camY < g.rt().room.height - g.ctrl().viewH; ++i) g.step();
-  ASSERT_EQ(g.ctrl().camY, g.rt().room.height - g.ctrl().viewH);
-}
 
 void tapButton(Game& g, const ui::Button& b) { g.tap(b.X, b.Y); }
 
@@ -268,4 +243,30 @@ TEST_F(PostGame, ALevelGainedOnTheLiveScreenFadesItOutForTheBannerAndBack) {
   g.step();
   EXPECT_EQ(c.postGameUIAlpha, 1);
   EXPECT_NEAR(c.postGameRetryY, retryY, 1);  // the offer kept its place
+}
+
+TEST_F(PostGame, PanelIsComposedOncePerShowing) {
+  Game& g = afterDeath(2, 20);
+  obj_ctrl& c = g.ctrl();
+  plat::gfx::Renderer& r = g.engine->gfx();
+  r.setRecording(true);
+  // Frames in which something was drawn into the panel's picture.
+  auto composing = [&](int frames) {
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+      g.step();
+      bool into = false;
+      for (const auto& d : r.calls()) into |= c.postGameSurface >= 0 && d.target == c.postGameSurface;
+      n += into ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(composing(300), 1);
+  // The zone retry ends this showing; the next death shows a panel composed anew, once.
+  tapButton(g, c.postGameRetryButton);
+  ASSERT_EQ(c.gameState, 0);
+  EXPECT_EQ(c.postGameSurface, -1);
+  g.step(5);
+  die(g, 2);
+  EXPECT_EQ(composing(300), 1);
 }

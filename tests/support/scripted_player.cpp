@@ -154,7 +154,8 @@ void ScriptedPlayer::actTitle(obj_ctrl& c) {
 
 void ScriptedPlayer::actPostGame(obj_ctrl& c) {
   if (cooldown_ > 0 || held_ || replayTapped_) return;
-  tap(c.postGameReplay.X, c.postGameReplay.Y);
+  const ui::Button& b = choice_ == PostGameChoice::Home ? c.postGameHome : c.postGameReplay;
+  tap(b.X, b.Y);
   replayTapped_ = true;
   cooldown_ = 30;
 }
@@ -256,6 +257,16 @@ bool ScriptedPlayer::playUntil(PlayerPhase phase, long maxFrames) {
   }
   observe();
   return phase_ == phase;
+}
+
+bool ScriptedPlayer::tapRoomPoint(double rx, double ry) {
+  const auto [gx, gy] = roomToScreen(rx, ry);
+  if (!onScreen(gx, gy)) return false;
+  releaseTouch();
+  pressAt(gx, gy);
+  if (!step_()) return false;
+  releaseTouch();
+  return step_();
 }
 
 bool ScriptedPlayer::replay(long maxFrames) {

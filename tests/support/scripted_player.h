@@ -2,7 +2,7 @@
 // A player that plays the game as a person would, through touches only: it taps Play on the
 // title, jumps from block to block (a press of the first touch is a jump), steers by holding
 // the left or right half of the screen, keeps climbing until it dies, and taps Replay on the
-// post-game screen. It looks at the game as a person looks at the screen (where the character
+// post-game screen (or Home). It looks at the game as a person looks at the screen (where the character
 // and the blocks are), but acts only through plat::sys().input, in screen-space coordinates.
 //
 // Deterministic: the same seed and the same game give the same touches. Usable from tests and
@@ -53,6 +53,14 @@ class ScriptedPlayer {
   // new run's character; true when a new run started within maxFrames.
   bool replay(long maxFrames);
 
+  // Which post-game control the player takes: Replay (the default) or Home.
+  enum class PostGameChoice { Replay, Home };
+  void setPostGameChoice(PostGameChoice choice) { choice_ = choice; }
+  // A tap on a control drawn in the room (the title's), at the screen point where the camera
+  // shows it: down now, up at the next frame. Steps those two frames; false when the point is
+  // off the screen or the game stopped.
+  bool tapRoomPoint(double rx, double ry);
+
   PlayerPhase phase() const { return phase_; }
   const RunStats& stats() const { return stats_; }
   // Starts counting a new run's figures (replay() does it).
@@ -84,6 +92,7 @@ class ScriptedPlayer {
   int cooldown_ = 0;      // frames before the next tap on a screen button
   int groundFrames_ = 0;  // frames spent standing without jumping
   bool replayTapped_ = false;
+  PostGameChoice choice_ = PostGameChoice::Replay;
   // The character's last seen state, to tell how it died.
   int lastCharacterId_ = -1;
   double lastHp_ = 0;

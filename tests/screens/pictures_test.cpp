@@ -1,0 +1,130 @@
+// The title, the level-up banner and the post-game screen drawn by the real renderer (OpenGL on
+// Mesa through SDL's offscreen driver), for the pictures under docs/.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/global.h"
+#include "controller/obj_ctrl.h"
+#include "game/room.h"
+#include "platform/engine.h"
+#include "platform/gfx/gl_renderer.h"
+#include "profile/progression.h"
+#include "profile/save_map.h"
+#include "support/temp_dir.h"
+#include "world/character.h"
+
+namespace {
+
+class ScreenPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+  void TearDown() override { engine_.reset(); }
+
+  // A windowed game; false when no OpenGL context can be had here.
+  bool launch(bool headless = false) {
+    engine_.reset();
+    plat::EngineOptions o;
+    o.headless = headless;
+    o.dataDir = temp_.path;
+    o.seed = 77;
+    o.manualClock = true;
+    o.unthrottled = true;
+    resetGlobals();
+    engine_ = std::make_unique<plat::Engine>(o);
+    if (!engine_->ok()) return false;
+    game_setup_room(engine_->runtime());
+    engine_->runtime().start();
+    return true;
+  }
+  obj_ctrl& ctrl() { return *engine_->runtime().first<obj_ctrl>(); }
+  void step(int n) {
+    for (int i = 0; i < n; ++i) engine_->step();
+  }
+  // Past the loading screen, with the camera landed on the title.
+  void onTitle() {
+    obj_ctrl& c = ctrl();
+    c.loadingScreen = 0;
+    c.alarm[10] = -1;
+    c.camY = engine_->runtime().room.height - c.viewH;
+    step(3);
+  }
+  // The character has died for good in `zone` after a climb of `feet`.
+  void dieIn(int zone, double feet) {
+    obj_ctrl& c = ctrl();
+    c.gameState = 0;
+    c.stageNumberOn = zone;
+    c.maxHeight = c.maxHeightDisplay = feet;
+    c.uiAlpha = c.uiCharacterAlpha = c.uiHeightAlpha = 1;
+    c.mainScreenUIAlpha = 0;
+    if (obj_character* ch = engine_->runtime().first<obj_character>()) engine_->runtime().destroy(ch);
+    c.gameState = 4;
+  }
+  // Saves the frame; checks that the picture is not one flat colour.
+  void save(const std::string& name) {
+    auto* gl = dynamic_cast<plat::gfx::GlRenderer*>(&engine_->gfx());
+    ASSERT_NE(gl, nullptr);
+    plat::gfx::Image img;
+    ASSERT_TRUE(gl->readScreen(img));
+    const auto a = img.get(img.width / 2, img.height / 2), b = img.get(img.width / 8, img.height / 8);
+    EXPECT_NE(a.r + a.g * 256 + a.b * 65536, b.r + b.g * 256 + b.b * 65536) << name;
+    const char* update = std::getenv("TUMBLECREST_UPDATE_DOCS");
+    const std::string out = update && std::string(update) == "1"
+                                ? std::string(TUMBLECREST_SOURCE_DIR) + "/docs/" + name
+                                : (std::filesystem::temp_directory_path() / ("tumblecrest-" + name)).string();
+    ASSERT_TRUE(gl->saveScreenshot(out)) << out;
+  }
+  void returningProfile(double best, double diamonds) {
+    ASSERT_TRUE(launch(true));  // the first launch hides the leaderboard
+    {
+      DsMap map;
+      map.set(ds::kTutorialComplete, 1);
+      map.set(ds::kScore, best);
+      map.set(ds::kDiamond, diamonds);
+      map.set(ds::kNewStoreDisplay, 1);
+      map.save();
+    }
+    engine_.reset();
+  }
+
+  TempDir temp_;
+  std::unique_ptr<plat::Engine> engine_;
+};
+
+TEST_F(ScreenPictures, TitleWithTheSignAndBothBadges) {
+  returningProfile(487, 120);
+  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  onTitle();
+  ctrl().doubleShurikens = 1;
+  step(2);
+  ASSERT_EQ(ctrl().pregameHighscorePlaced, 1);
+  save("title.png");
+}
+
+TEST_F(ScreenPictures, LevelUpBannerAndPostGameWithTheRetryOffer) {
+  returningProfile(487, 120);
+  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  onTitle();
+  obj_ctrl& c = ctrl();
+  dieIn(1, 312);
+  // The run took the player from level 4 to 5.
+  c.preRunLevelDisplay = 4;
+  c.levelDisplay = c.levelDisplayUI = 5;
+  c.xpMaxDisplay = scr_return_level_xp(5);
+  c.displayLevelUp = 1;
+  for (int i = 0; i < 400 && c.displayLevelUpPart < 3; ++i) step(1);
+  step(20);
+  ASSERT_EQ(c.displayLevelUpPart, 3);
+  save("level-up.png");
+
+  for (int i = 0; i < 1000 && c.postGameUIAlpha < 1; ++i) step(1);
+  step(60);  // the retry offer slides up
+  ASSERT_EQ(c.postGameRetry, 1);
+  ASSERT_EQ(c.totalShurikenDisplayX, 50);
+  save("post-game.png");
+}
+
+}  // namespace
