@@ -62,6 +62,8 @@ class ScreenPictures : public ::testing::Test {
     c.mainScreenUIAlpha = 0;
     if (obj_character* ch = engine_->runtime().first<obj_character>()) engine_->runtime().destroy(ch);
     c.gameState = 4;
+    // The world behind stays the title's: the ground with the first zone's sky.
+    c.stageNumberOn = 0;
   }
   // Saves the frame; checks that the picture is not one flat colour.
   void save(const std::string& name) {
