@@ -304,7 +304,6 @@ void obj_ctrl::onCreate() {
   if (iniReal("Analytics", 0) == 1 && p.analytics && p.settings)
     p.analytics->start(p.settings->trackingId);
   // 31.
-  beltUpSurface = transitionSurface = -1;
   scr_belt_up_init(*this);
   scr_transition_init(*this);
   fullScreenTutorial = 0;
@@ -502,6 +501,10 @@ void obj_ctrl::onDestroy() {
   scr_sky_streams_free(*this);
   saveXpAndTime();
   scr_screens_free(*this);
+  // What the zone-end screens may still hold: the ceremony's particles, the transition's two
+  // pictures, the snapshot.
+  scr_belt_up_init(*this);
+  scr_transition_init(*this);
   scr_backdrop_free(*this);
 }
 
@@ -683,7 +686,9 @@ void obj_ctrl::onUpdate() {
   scr_post_game_update(*this);
   // TODO(store state).
   scr_title_update(*this);
-  // TODO(tutorial states, belt-up ceremony, transition screen).
+  // TODO(tutorial states).
+  scr_belt_up_update(*this);
+  scr_transition_update(*this);
   updateCamera();
   scr_sky_streams_update(*this);
   updateLava();
@@ -691,7 +696,7 @@ void obj_ctrl::onUpdate() {
   if (tempTicker >= kTwoPi) tempTicker -= kTwoPi;
   // HUD fades, best height and its XP, the XP bar.
   hud_update(*this);
-  // TODO(new-zone set-up).
+  scr_new_zone_update(*this);
   scr_level_up_banner_update(*this);
   hud_level_up_save(*this);
   scr_settings_update(*this);
@@ -958,7 +963,9 @@ void obj_ctrl::onDrawGui() {
     }
   }
   hud_draw_gui(*this);
-  // TODO(ceremonies, lesson 1): drawn here, before the title's buttons.
+  scr_belt_up_draw_gui(*this);
+  scr_transition_draw_gui(*this);
+  // TODO(lesson 1): drawn here, before the title's buttons.
   scr_title_draw_gui(*this);
   // TODO(store overlay).
   scr_post_game_draw_gui(*this);
@@ -1002,12 +1009,7 @@ void scr_restart_zone() {
   if (g && c->postGameSurface >= 0) g->surfaceFree(c->postGameSurface);
   c->postGameSurface = -1;
 
-  auto feet = [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); };
-  c->transitionScreen = 1;
-  c->transitionName = zoneAt(c->stageName, z);
-  c->transitionStage = z;
-  c->transitionColor = zoneAt(c->stageColorText, z);
-  c->transitionRange = feet(zoneAt(c->stageHeight, z - 1)) + "-" + feet(zoneAt(c->stageHeight, z));
+  scr_transition_start(*c, z);
 
   ctrl_world::removeBlocksQuietly();
   c->newGroundTop = zoneAt(c->stageHeightConverted, z - 1);

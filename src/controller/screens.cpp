@@ -37,17 +37,6 @@ void scr_init_level_up(obj_ctrl& c) {
 }
 
 
-void scr_belt_up_init(obj_ctrl& c) {
-  // TODO(scr_belt_up_init): the ceremony's belt, timers, particles and surfaces.
-  c.beltUpDisplay = 0;
-}
-
-void scr_transition_init(obj_ctrl& c) {
-  // TODO(scr_transition_init): the transition screen's timers, scale and surfaces.
-  c.transitionScreen = 0;
-  c.transitionRestart = 0;
-}
-
 void scr_level_up_top_init(obj_ctrl& c) { hud_level_up_top_init(c); }
 
 void scr_store_init(obj_ctrl& c) {
@@ -124,8 +113,6 @@ void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.pregameHighscoreSurface);
   freeSurface(c.settingsSurface);
   freeSurface(c.settingsSurfaceBack);
-  freeSurface(c.beltUpSurface);
-  freeSurface(c.transitionSurface);
   freeSurface(c.storeConfirmSurface);
 }
 

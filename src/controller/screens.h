@@ -5,9 +5,11 @@
 // is marked TODO(<script>).
 #include <string>
 
+#include "controller/belt_up.h"
 #include "controller/buttons.h"
 #include "controller/postgame.h"
 #include "controller/title.h"
+#include "controller/transition.h"
 
 class obj_ctrl;
 
@@ -27,18 +29,6 @@ struct SettingsState {
   int settingsSurface = -1, settingsSurfaceBack = -1;
   double settingsX = 0, settingsY = 0;  // top-left corner of the panel, screen space
   ui::Button settingsButton;            // close, in the panel's top-left corner
-};
-
-// The belt-up ceremony and the zone transition screen.
-struct ZoneEndState {
-  int beltUpDisplay = 0;
-  int beltUpSurface = -1;
-  int transitionScreen = 0;
-  int transitionSurface = -1;
-  int transitionStage = 0;
-  std::string transitionName, transitionRange;
-  int transitionColor = 0xFFFFFF;
-  int transitionRestart = 0;  // 1: the screen belongs to a zone retry and keeps the zone
 };
 
 // The three full-screen lessons.
@@ -99,8 +89,6 @@ struct PopupState {
 // ---- scripts of the screens, as far as the start-up and the run flow need them ----
 void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
-void scr_belt_up_init(obj_ctrl& c);
-void scr_transition_init(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
 void scr_store_init(obj_ctrl& c);
 void scr_init_loading_screen(obj_ctrl& c);

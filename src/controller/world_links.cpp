@@ -54,4 +54,18 @@ void removeBlocksQuietly() {
   for (obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>()) b->alarm[1] = 1;
 }
 
+void removeSideWalls() {
+  for (obj_side_wall* w : plat::rt().all<obj_side_wall>()) w->alarm[0] = 1;
+}
+
+void destroyGroundSlabs() {
+  for (obj_world_wall* w : plat::rt().all<obj_world_wall>()) plat::rt().destroy(w);
+}
+
+void placeCharacter(plat::Instance& character, double x, double y) {
+  character.x = x;
+  character.y = y;
+  if (plat::physics::World* w = plat::sys().physics) w->setPosition(character.id, x, y);
+}
+
 }  // namespace ctrl_world

@@ -30,5 +30,11 @@ int createBlock(BlockKind kind, double x, double y, int depth);
 double blockHalfHeight(const plat::Instance& block);
 // Every obj_moving_block_parent (falling and landed): alarm 1 at 1 frame, its quiet removal.
 void removeBlocksQuietly();
+// Every obj_side_wall: alarm 0 at 1 frame, which destroys it.
+void removeSideWalls();
+// Destroys every ground slab obj_world_wall.
+void destroyGroundSlabs();
+// Moves the character (and its body) to (x, y).
+void placeCharacter(plat::Instance& character, double x, double y);
 
 }  // namespace ctrl_world

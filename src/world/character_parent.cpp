@@ -151,12 +151,7 @@ void obj_character_parent::onUpdate() {
       // The last zone has no next one: the flight just stops at its top.
       if (zone < c->stageNumberMax && zone + 1 < kZoneCount) {
         c->stopBlocks = 1;
-        c->transitionScreen = 1;
-        c->transitionName = zoneAt(c->stageName, zone + 1);
-        c->transitionStage = zone + 1;
-        c->transitionColor = zoneAt(c->stageColorText, zone + 1);
-        c->transitionRange =
-            scr_number_text(zoneAt(c->stageHeight, zone)) + "-" + scr_number_text(zoneAt(c->stageHeight, zone + 1));
+        scr_transition_start(*c, zone + 1);
       }
     }
   }
