@@ -1,5 +1,6 @@
 // The profile is loaded and saved whole at every access (forty-odd times while the
-// controller starts), so one load-change-save cycle of a full profile is the cost to watch.
+// controller starts), so one load-change-save cycle of a full profile is the cost to watch, and
+// the file work of a room restart (22 loads and 4 saves) written at once or once at frame end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -62,6 +63,28 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(files.loadMap("GameFiles.json"));
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+// A room restart's profile work: 22 loads and 4 saves, then the frame's end. Written at once
+// (range 0: every save is durable on its own) or behind (range 1: one flush at the frame's end).
+void BM_RestartFileWork(benchmark::State& state) {
+  Dir dir;
+  Files files(dir.path);
+  files.saveMap("GameFiles.json", profile200());
+  files.setWriteBehind(state.range(0) == 1);
+  double n = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 22; ++i) {
+      auto m = files.loadMap("GameFiles.json");
+      if (i % 6 == 5) {
+        (*m)["Diamond"] = ++n;
+        files.saveMap("GameFiles.json", *m);
+      }
+    }
+    files.flush();
+  }
+  state.SetLabel(state.range(0) == 1 ? "in memory, one write at frame end" : "every save written");
+}
+BENCHMARK(BM_RestartFileWork)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

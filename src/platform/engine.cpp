@@ -9,6 +9,7 @@
 #include "platform/assets/registry.h"
 #include "platform/audio/mixer_audio.h"
 #include "platform/audio/recorder_audio.h"
+#include "platform/core/quote.h"
 #include "platform/files/files.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/image.h"
@@ -118,6 +119,17 @@ class Engine::Overlay : public FrameHooks {
   int font_ = -1;
 };
 
+// The files layer keeps the profile in memory; this makes each frame's changes durable once the
+// frame (and any room end it asked for) is over.
+class Engine::FileFlush : public FrameHooks {
+ public:
+  explicit FileFlush(files::Files& f) : files_(f) {}
+  void frameDone() override { files_.flush(); }
+
+ private:
+  files::Files& files_;
+};
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   runtime_ = std::make_unique<Runtime>();
   runtime_->debugMode = options_.debug;
@@ -128,9 +140,20 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   try {
     files_ = std::make_unique<files::Files>(dir);
   } catch (const std::exception& e) {
-    error_ = std::string("cannot use the data directory ") + dir.string() + ": " + e.what();
+    error_ = "cannot use the data directory " + quoted(dir.string(), 160) + ": " + e.what();
     return;
   }
+  // The in-memory profile must be the only writer of its file.
+  if (!files_->lockDir()) {
+    error_ = "the game is already running with that folder: " + quoted(dir.string(), 160);
+    files_.reset();
+    return;
+  }
+  files_->setWriteBehind(true);
+  files_->setReporter([this](const std::string& text) {
+    std::cerr << "tumblecrest: " << text << "\n";
+    if (messages_) messages_->show(text);
+  });
 
   if (options_.manualClock) {
     auto m = std::make_unique<time::ManualClock>();
@@ -216,6 +239,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     gl_ = gl.get();
     renderer_ = std::move(gl);
   }
+  fileFlush_ = std::make_unique<FileFlush>(*files_);
+  runtime_->addHooks(fileFlush_.get());
   // The overlay draws at the end of the screen-space pass, before the renderer shows the frame.
   overlay_ = std::make_unique<Overlay>(*renderer_, *messages_, *ads_);
   runtime_->addHooks(overlay_.get());
@@ -246,12 +271,20 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
+  if (files_) {
+    // What the last frames changed reaches the disk while the parts that report a failure exist.
+    files_->flush(true);
+  }
   if (runtime_) {
     // Instances may release platform resources as they go; end them while the parts exist.
     runtime_->removeHooks(overlay_.get());
   }
   install(Platform{});
   runtime_.reset();
+  if (files_) {
+    files_->flush(true);
+    files_->setReporter({});
+  }
 }
 
 void Engine::pumpWindowEvents() {

@@ -100,6 +100,7 @@ class Engine {
  private:
   struct Window;
   class Overlay;
+  class FileFlush;
   void pumpWindowEvents();
   void pace();
 
@@ -126,6 +127,7 @@ class Engine {
   audio::RecorderAudio* audioRecorder_ = nullptr;
   std::unique_ptr<physics::World> physics_;
   std::unique_ptr<Overlay> overlay_;
+  std::unique_ptr<FileFlush> fileFlush_;
   std::unique_ptr<gfx::Renderer> renderer_;
   gfx::Recorder* recorder_ = nullptr;
   gfx::GlRenderer* gl_ = nullptr;

@@ -1,6 +1,7 @@
 #include "profile/save_map.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/platform.h"
@@ -35,19 +36,32 @@ const double* numberAt(const ValueMap& map, const std::string& key) {
 
 }  // namespace
 
-void scr_ds_init(const std::string& path) {
+// scr_ds_init and the load that follows it, in one step: the profile's map, or nullopt when
+// there is none to be had (no files, or a file that cannot be read, which the files layer has
+// already reported and keeps untouched).
+static std::optional<ValueMap> openProfile(const std::string& path) {
   plat::files::Files* files = plat::sys().files;
-  if (!files) return;
-  if (!files->exists(path)) {
-    files->saveMap(path, ValueMap{});
-    return;
+  if (!files) return std::nullopt;
+  plat::files::MapLoad load = files->loadMapStatus(path);
+  switch (load.status) {
+    case plat::files::LoadStatus::Loaded:
+      return std::move(load.map);
+    case plat::files::LoadStatus::Unreadable:
+      return std::nullopt;
+    case plat::files::LoadStatus::Missing:
+      files->saveMap(path, ValueMap{});
+      break;
+    case plat::files::LoadStatus::Damaged:
+      if (plat::services::MessageBox* box = plat::sys().messages) box->show(ds::kCorruptionMessage);
+      // The save replaces the damaged file in one rename: should it fail, the old file stays.
+      files->saveMap(path, ValueMap{{ds::kGameVerified, 1.0}});
+      break;
   }
-  if (files->loadMap(path)) return;
-
-  if (plat::services::MessageBox* box = plat::sys().messages) box->show(ds::kCorruptionMessage);
-  files->remove(path);
-  files->saveMap(path, ValueMap{{ds::kGameVerified, 1.0}});
+  // What the save left in memory, even when the disk refused it: the game goes on with it.
+  return files->loadMap(path);
 }
+
+void scr_ds_init(const std::string& path) { openProfile(path); }
 
 double scr_ds_check(const ValueMap& map, const std::string& key, double def) {
   const double* d = numberAt(map, key);
@@ -97,12 +111,9 @@ void scr_ds_replace_file(const std::string& path, const std::string& key,
 }
 
 DsMap::DsMap(std::string path) : path_(std::move(path)) {
-  scr_ds_init(path_);
-  if (plat::files::Files* files = plat::sys().files) {
-    if (auto loaded = files->loadMap(path_)) {
-      map_ = std::move(*loaded);
-      loaded_ = true;
-    }
+  if (auto loaded = openProfile(path_)) {
+    map_ = std::move(*loaded);
+    loaded_ = true;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's profile: one flat map of numbers and strings kept whole in "GameFiles.json"
-// through the platform's protected save. Nothing caches it: every access loads the file, and a
-// handler that changes keys saves the whole map again before it returns.
+// through the platform's protected save. Every access loads the whole map and a handler that
+// changes keys saves the whole map again before it returns; the files layer serves those loads
+// from its verified copy in memory and writes the file at most once a frame.
 //
 // A handler that touches several keys does it in one go:
 //
@@ -97,10 +98,12 @@ inline constexpr const char* kCorruptionMessage =
 
 // ---- The five access operations ----
 
-// Makes sure a loadable file exists at path. A missing file becomes an empty map. A file that
-// does not load is reported through the message box (without waiting), deleted and replaced
-// by a map that already holds "gameVerified" 1: an empty one would make the next game start
-// drop the fresh profile again, with everything earned since.
+// Makes sure a loadable file exists at path. A missing file becomes an empty map. A damaged file
+// is reported through the message box (without waiting) and replaced, in one rename, by a map
+// that already holds "gameVerified" 1: an empty one would make the next game start drop the
+// fresh profile again, with everything earned since. A file that cannot be read is not damaged:
+// the files layer tells the player once and keeps it untouched; maps then read as empty and
+// nothing is saved.
 void scr_ds_init(const std::string& path);
 
 // The number under key, or def when the key is absent or does not hold a finite number.
@@ -131,8 +134,8 @@ class DsMap {
  public:
   explicit DsMap(std::string path = ds::kGameFile);
 
-  // False when the file could not be loaded even after scr_ds_init (no files, unwritable
-  // storage). Such a map reads as empty and save() refuses to write it over the file.
+  // False when the file could not be loaded even after scr_ds_init (no files, a file or key
+  // that cannot be read). Such a map reads as empty and save() refuses to write it over the file.
   bool loaded() const { return loaded_; }
   bool changed() const { return changed_; }
   const std::string& path() const { return path_; }

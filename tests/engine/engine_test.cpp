@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,71 @@ TEST(Engine, ReportsABadInputFile) {
   plat::Engine e(o);
   EXPECT_FALSE(e.ok());
   EXPECT_NE(e.error().find("missing.txt"), std::string::npos);
+}
+
+// Saves a counter from its update (while asked to) and from its room end.
+struct ProfileWriter : plat::Instance {
+  static inline bool writeInUpdate = false;
+  void save(const char* key) {
+    auto& f = *plat::sys().files;
+    auto m = f.loadMap("GameFiles.json").value_or(plat::files::ValueMap{});
+    auto& v = m[key];
+    v = (std::holds_alternative<double>(v) ? std::get<double>(v) : 0) + 1;
+    f.saveMap("GameFiles.json", m);
+  }
+  void onUpdate() override {
+    if (writeInUpdate) save("updates");
+  }
+  void onRoomEnd() override { save("roomEnds"); }
+};
+
+// What another process (the next launch) finds on disk.
+double onDisk(const std::filesystem::path& dir, const char* key) {
+  const auto m = plat::files::Files(dir).loadMap("GameFiles.json");
+  if (!m || !m->count(key)) return 0;
+  return std::get<double>(m->at(key));
+}
+
+TEST(Engine, ProfileChangesAreOnDiskAfterTheirFrameARoomEndAndTheExit) {
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path;
+  {
+    plat::Engine e(o);
+    ASSERT_TRUE(e.ok()) << e.error();
+    e.runtime().room.placed = {[&] { e.runtime().create<ProfileWriter>(0, 0); }};
+    e.runtime().start();
+    ProfileWriter::writeInUpdate = true;
+    e.step();
+    e.step();
+    EXPECT_EQ(onDisk(temp.path, "updates"), 2);
+    ProfileWriter::writeInUpdate = false;
+    e.runtime().roomRestart();
+    e.step();
+    EXPECT_EQ(onDisk(temp.path, "roomEnds"), 1);
+    EXPECT_EQ(onDisk(temp.path, "updates"), 2);
+    // A change made outside any frame reaches the disk when the game goes.
+    e.runtime().first<ProfileWriter>()->save("atExit");
+    EXPECT_EQ(onDisk(temp.path, "atExit"), 0);
+  }
+  EXPECT_EQ(onDisk(temp.path, "atExit"), 1);
+}
+
+TEST(Engine, ASecondCopyOverTheSameFolderIsRefused) {
+  TempDir temp;
+  plat::files::Files running(temp.path);
+  ASSERT_TRUE(running.lockDir());
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path;
+  {
+    plat::Engine e(o);
+    EXPECT_FALSE(e.ok());
+    EXPECT_NE(e.error().find("already running with that folder"), std::string::npos) << e.error();
+    EXPECT_NE(e.error().find(temp.path.string()), std::string::npos) << e.error();
+  }
+  EXPECT_FALSE(std::filesystem::exists(temp.path / "GameFiles.json"));
 }
 
 }  // namespace

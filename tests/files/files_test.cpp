@@ -220,7 +220,7 @@ TEST_F(FilesTest, UnsafeNamesAreRefusedEverywhere) {
   spit(tmp.path() / "outside", "secret");
   ASSERT_TRUE(files.saveMap("GameFiles.json", {{"a", 1.0}}));
   for (const std::string& name : std::vector<std::string>{"", ".", "..", "../outside", "a/b", "a\\b", "..\\outside", "x..y", "/etc/passwd",
-        std::string(Files::kKeyFile), std::string("a\0b", 3)}) {
+        std::string(Files::kKeyFile), std::string(Files::kLockFile), std::string("a\0b", 3)}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(files.resolve(name));
     EXPECT_FALSE(files.saveMap(name, {{"a", 1.0}}));
@@ -323,3 +323,121 @@ TEST(DefaultDataDir, FollowsXdgDataHome) {
 }
 
 }  // namespace
+
+// With write-behind, saves live in memory until a flush; loads see them at once; the disk only
+// ever holds a whole file; a file changed on disk under a clean map is read again.
+TEST_F(FilesTest, WriteBehindServesLoadsFromMemoryAndFlushesWholeFiles) {
+  const fs::path file = dir / "GameFiles.json";
+  ASSERT_TRUE(files.saveMap("GameFiles.json", {{"Level", 2.0}}));
+  files.setWriteBehind(true);
+  ASSERT_TRUE(files.saveMap("GameFiles.json", {{"Level", 3.0}}));
+  EXPECT_TRUE(files.pendingWrites());
+  EXPECT_EQ(files.loadMap("GameFiles.json"), (ValueMap{{"Level", 3.0}}));
+  EXPECT_EQ(Files(dir).loadMap("GameFiles.json"), (ValueMap{{"Level", 2.0}})) << "written early";
+
+  // A map saved and never written exists for the game; removing it cancels its write.
+  ASSERT_TRUE(files.saveMap("Other.json", {{"a", 1.0}}));
+  EXPECT_TRUE(files.exists("Other.json"));
+  EXPECT_TRUE(files.remove("Other.json"));
+  EXPECT_FALSE(files.exists("Other.json"));
+
+  ASSERT_TRUE(files.flush());
+  EXPECT_FALSE(files.pendingWrites());
+  EXPECT_FALSE(fs::exists(dir / "Other.json"));
+  EXPECT_EQ(Files(dir).loadMap("GameFiles.json"), (ValueMap{{"Level", 3.0}}));
+
+  // Someone else replaced the file: the next load reads and verifies the new one.
+  Files(dir).saveMap("GameFiles.json", {{"Level", 9.0}});
+  EXPECT_EQ(files.loadMap("GameFiles.json"), (ValueMap{{"Level", 9.0}}));
+  spit(file, slurp(file).substr(0, 20));
+  EXPECT_EQ(files.loadMapStatus("GameFiles.json").status, plat::files::LoadStatus::Damaged);
+  fs::remove(file);
+  EXPECT_EQ(files.loadMapStatus("GameFiles.json").status, plat::files::LoadStatus::Missing);
+}
+
+TEST_F(FilesTest, LoadStatusTellsDamagedFromUnreadable) {
+  using plat::files::LoadStatus;
+  std::vector<std::string> reports;
+  ASSERT_TRUE(files.saveMap("GameFiles.json", {{"a", 1.0}}));
+  const std::string good = slurp(dir / "GameFiles.json");
+  struct Case {
+    const char* name;
+    void (*apply)(const fs::path& dir, const std::string& good);
+    LoadStatus status;
+  };
+  const Case cases[] = {
+      {"intact", [](const fs::path&, const std::string&) {}, LoadStatus::Loaded},
+      {"missing", [](const fs::path& d, const std::string&) { fs::remove(d / "GameFiles.json"); },
+       LoadStatus::Missing},
+      {"empty", [](const fs::path& d, const std::string&) { spit(d / "GameFiles.json", ""); },
+       LoadStatus::Damaged},
+      {"too large to be ours",
+       [](const fs::path& d, const std::string&) {
+         fs::resize_file(d / "GameFiles.json", (16u << 20) + 1);
+       },
+       LoadStatus::Damaged},
+      {"key missing", [](const fs::path& d, const std::string&) { fs::remove(d / Files::kKeyFile); },
+       LoadStatus::Damaged},
+      {"key the wrong size",
+       [](const fs::path& d, const std::string&) { spit(d / Files::kKeyFile, "short"); },
+       LoadStatus::Damaged},
+      {"profile a folder",
+       [](const fs::path& d, const std::string&) {
+         fs::remove(d / "GameFiles.json");
+         fs::create_directory(d / "GameFiles.json");
+       },
+       LoadStatus::Unreadable},
+      {"key path a folder",
+       [](const fs::path& d, const std::string&) {
+         fs::remove(d / Files::kKeyFile);
+         fs::create_directory(d / Files::kKeyFile);
+       },
+       LoadStatus::Unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    const fs::path d = t.path() / "data";
+    {
+      Files f(d);
+      ASSERT_TRUE(f.saveMap("GameFiles.json", {{"a", 1.0}}));
+    }
+    c.apply(d, good);
+    Files f(d);
+    reports.clear();
+    f.setReporter([&](const std::string& text) { reports.push_back(text); });
+    EXPECT_EQ(f.loadMapStatus("GameFiles.json").status, c.status);
+    if (c.status != LoadStatus::Unreadable) {
+      EXPECT_TRUE(reports.empty());
+      continue;
+    }
+    // Reported once, naming the folder; never written over, never removed.
+    EXPECT_EQ(f.loadMapStatus("GameFiles.json").status, c.status);
+    EXPECT_FALSE(f.saveMap("GameFiles.json", {{"b", 2.0}}));
+    EXPECT_FALSE(f.remove("GameFiles.json"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be read"), std::string::npos);
+    EXPECT_NE(reports[0].find(d.string()), std::string::npos);
+  }
+}
+
+// One process at a time over a data directory; the lock goes with its holder.
+TEST_F(FilesTest, OnlyOneHolderOfTheDirectoryLock) {
+  ASSERT_TRUE(files.lockDir());
+  EXPECT_TRUE(files.lockDir()) << "the holder may ask again";
+  {
+    Files second(dir);
+    EXPECT_FALSE(second.lockDir());
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(Files(dir).lockDir() ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "another process got the lock";
+
+  auto holder = std::make_unique<Files>(tmp.path() / "other");
+  ASSERT_TRUE(holder->lockDir());
+  holder.reset();
+  EXPECT_TRUE(Files(tmp.path() / "other").lockDir());
+}

@@ -180,6 +180,7 @@ void Runtime::frame() {
     createPlaced();
     forEachAlive([](Instance& i) { i.onGameStart(); });
   }
+  for (auto* h : hooks_) h->frameDone();
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 //   5. onEndUpdate
 //   6. draw passes: world and end-of-draw (deepest first, ties in creation order), screen space
 //   7. destroyed instances are removed; a requested room or game restart happens here
+//   8. hooks' frameDone (the files layer makes the frame's changes durable)
 // Instances created during a pass join from the next pass on.
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,8 @@ class FrameHooks {
   virtual void beginEndDraw() {}
   virtual void beginGuiDraw() {}
   virtual void endFrame() {}
+  // The frame is over, including a room or game restart it asked for.
+  virtual void frameDone() {}
   // An instance stops existing: destroyed, or removed at a room end. Release what it holds.
   virtual void instanceGone(Instance& /*inst*/) {}
 };

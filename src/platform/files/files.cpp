@@ -1,11 +1,14 @@
 #include "platform/files/files.h"
 
+#include "platform/core/quote.h"
+
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,15 +48,35 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// The whole of a regular file, or nullopt when it is missing, unreadable or too large.
-std::optional<std::string> readFile(const fs::path& path, std::size_t limit = kMaxRead) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+struct ReadResult {
+  std::optional<std::string> data;
+  int err = 0;  // for no data: ENOENT missing, EISDIR not a regular file, EFBIG too large, or
+                // the error that stopped the read
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::size_t>(st.st_size) > limit) {
+};
+
+// The whole of a regular file.
+ReadResult readFileStatus(const fs::path& path, std::size_t limit = kMaxRead) {
+  ReadResult r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    r.err = errno;
+    return r;
+  }
+  if (::fstat(fd, &r.st) != 0) {
+    r.err = errno;
     ::close(fd);
-    return std::nullopt;
+    return r;
+  }
+  if (!S_ISREG(r.st.st_mode)) {
+    r.err = EISDIR;
+    ::close(fd);
+    return r;
+  }
+  if (static_cast<std::size_t>(r.st.st_size) > limit) {
+    r.err = EFBIG;
+    ::close(fd);
+    return r;
   }
   std::string out;
   char buf[8192];
@@ -61,18 +84,26 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t limit = kM
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      r.err = errno;
       ::close(fd);
-      return std::nullopt;
+      return r;
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
     if (out.size() > limit) {
+      r.err = EFBIG;
       ::close(fd);
-      return std::nullopt;
+      return r;
     }
   }
   ::close(fd);
-  return out;
+  r.data = std::move(out);
+  return r;
+}
+
+// The whole of a regular file, or nullopt when it is missing, unreadable or too large.
+std::optional<std::string> readFile(const fs::path& path, std::size_t limit = kMaxRead) {
+  return readFileStatus(path, limit).data;
 }
 
 void fsyncDir(const fs::path& dir) {
@@ -83,19 +114,31 @@ void fsyncDir(const fs::path& dir) {
 }
 
 // A fresh owner-only file beside target holding data, flushed to disk; its path or nullopt.
-std::optional<fs::path> writeTemp(const fs::path& target, const std::string& data) {
+std::optional<fs::path> writeTemp(const fs::path& target, const std::string& data,
+                                  int* err = nullptr) {
   const fs::path tmp =
       target.parent_path() / ("." + target.filename().string() + ".tmp." +
                               std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  const bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok) {
+  if (fd < 0) {
+    if (err) *err = errno;
+    return std::nullopt;
+  }
+  bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  int e = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    if (err) *err = e;
     ::unlink(tmp.c_str());
     return std::nullopt;
   }
   return tmp;
 }
+
+long long nsOf(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 std::string toHex(const unsigned char* p, std::size_t n) {
   static const char* digits = "0123456789abcdef";
@@ -276,6 +319,18 @@ std::optional<ValueMap> mapFromJson(const std::string& text) {
 
 // ---- Files ----
 
+namespace {
+
+std::string reasonOf(int err) {
+  switch (err) {
+    case EISDIR: return "it is not a regular file";
+    case EFBIG: return "it is too large";
+    default: return std::strerror(err);
+  }
+}
+
+}  // namespace
+
 Files::Files(fs::path dataDir) : dir_(std::move(dataDir)) {
   std::error_code ec;
   if (!fs::exists(dir_, ec)) {
@@ -290,12 +345,34 @@ Files::Files(fs::path dataDir) : dir_(std::move(dataDir)) {
   removeStaleTemps(dir_);
 }
 
+Files::~Files() {
+  flush(true);
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool Files::lockDir() {
+  if (lockFd_ >= 0) return true;
+  const fs::path path = dir_ / kLockFile;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return true;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
 bool Files::isPlainName(const std::string& name) {
   if (name.empty() || name == ".") return false;
   if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
   if (name.find("..") != std::string::npos) return false;
-  // The installation key is not game data: nothing may read, replace or delete it by name.
-  if (name == kKeyFile) return false;
+  // The installation key and the lock are not game data: nothing may read, replace or delete
+  // them by name.
+  if (name == kKeyFile || name == kLockFile) return false;
   return true;
 }
 
@@ -304,10 +381,11 @@ std::optional<fs::path> Files::resolve(const std::string& name) const {
   return dir_ / name;
 }
 
-bool Files::atomicWrite(const fs::path& path, const std::string& data) const {
-  auto tmp = writeTemp(path, data);
+bool Files::atomicWrite(const fs::path& path, const std::string& data, int* err) const {
+  auto tmp = writeTemp(path, data, err);
   if (!tmp) return false;
   if (::rename(tmp->c_str(), path.c_str()) != 0) {
+    if (err) *err = errno;
     ::unlink(tmp->c_str());
     return false;
   }
@@ -315,29 +393,41 @@ bool Files::atomicWrite(const fs::path& path, const std::string& data) const {
   return true;
 }
 
-const Files::Key* Files::key(bool create) const {
+const Files::Key* Files::key(bool create, KeyState* state) const {
+  if (state) *state = KeyState::Ok;
   if (key_) return &*key_;
   const fs::path path = dir_ / kKeyFile;
+  auto makeKey = [](Key& k) { return RAND_bytes(k.data(), static_cast<int>(k.size())) == 1; };
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (auto data = readFile(path, 1024)) {
-      if (data->size() == std::tuple_size_v<Key>) {
-        Key k{};
-        std::memcpy(k.data(), data->data(), k.size());
-        key_ = k;
-        return &*key_;
-      }
-      // A key of the wrong size cannot have signed anything: replace it.
-      if (!create) return nullptr;
+    const ReadResult r = readFileStatus(path, 1024);
+    if (r.data && r.data->size() == std::tuple_size_v<Key>) {
       Key k{};
-      if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) return nullptr;
-      if (!atomicWrite(path, std::string(reinterpret_cast<const char*>(k.data()), k.size())))
-        return nullptr;
+      std::memcpy(k.data(), r.data->data(), k.size());
       key_ = k;
       return &*key_;
     }
+    if (r.data || r.err == EFBIG) {
+      // A key of the wrong size cannot have signed anything: replace it.
+      if (state) *state = KeyState::Damaged;
+      if (!create) return nullptr;
+      Key k{};
+      if (!makeKey(k)) return nullptr;
+      if (!atomicWrite(path, std::string(reinterpret_cast<const char*>(k.data()), k.size())))
+        return nullptr;
+      if (state) *state = KeyState::Ok;
+      key_ = k;
+      return &*key_;
+    }
+    if (r.err != ENOENT) {
+      // There is a key we cannot read (permissions, I/O, a folder in its place): making a new
+      // one would orphan every file it signed.
+      if (state) *state = KeyState::Unreadable;
+      return nullptr;
+    }
+    if (state) *state = KeyState::Missing;
     if (!create) return nullptr;
     Key k{};
-    if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) return nullptr;
+    if (!makeKey(k)) return nullptr;
     auto tmp = writeTemp(path, std::string(reinterpret_cast<const char*>(k.data()), k.size()));
     if (!tmp) return nullptr;
     // link() never replaces: when another process made the key first, theirs wins and we read
@@ -347,6 +437,7 @@ const Files::Key* Files::key(bool create) const {
     ::unlink(tmp->c_str());
     if (rc == 0) {
       fsyncDir(dir_);
+      if (state) *state = KeyState::Ok;
       key_ = k;
       return &*key_;
     }
@@ -355,48 +446,179 @@ const Files::Key* Files::key(bool create) const {
   return nullptr;
 }
 
+void Files::report(bool& said, const std::string& text) const {
+  if (said) return;
+  said = true;
+  if (reporter_) reporter_(text);
+}
+
+void Files::unreadable(const std::string& name, int err) const {
+  blocked_.insert(name);
+  cache_.erase(name);
+  report(saidUnreadable_, "The saved game in the folder " + plat::quoted(dir_.string(), 160) +
+                              " cannot be read (" + reasonOf(err) +
+                              "). It is kept as it is and nothing is saved over it; progress made "
+                              "now will not be kept.");
+}
+
 bool Files::saveMap(const std::string& name, const ValueMap& map) {
-  const auto path = resolve(name);
-  if (!path) return false;
-  const auto json = mapToJson(map);
+  if (!resolve(name) || blocked_.count(name)) return false;
+  auto json = mapToJson(map);
   if (!json) return false;
-  const Key* k = key(true);
-  if (!k) return false;
-  std::string body = std::string(kHeader) + "\n" + *json + "\n";
-  std::array<unsigned char, 32> tag{};
-  if (!mac(*k, body, tag)) return false;
-  body += toHex(tag.data(), tag.size());
-  body += '\n';
-  return atomicWrite(*path, body);
+  Entry& e = cache_[name];
+  e.map = map;
+  e.json = std::move(*json);
+  e.dirty = true;
+  e.failed = false;
+  if (writeBehind_) return true;
+  return writeEntry(name, e);
+}
+
+bool Files::writeEntry(const std::string& name, Entry& e) {
+  const fs::path path = dir_ / name;
+  int err = 0;
+  bool ok = false;
+  KeyState ks = KeyState::Ok;
+  if (const Key* k = key(true, &ks)) {
+    std::string body = std::string(kHeader) + "\n" + e.json + "\n";
+    std::array<unsigned char, 32> tag{};
+    if (mac(*k, body, tag)) {
+      body += toHex(tag.data(), tag.size());
+      body += '\n';
+      ok = atomicWrite(path, body, &err);
+    } else {
+      err = EIO;
+    }
+  } else {
+    err = ks == KeyState::Unreadable ? EACCES : (errno ? errno : EIO);
+  }
+  if (!ok) {
+    e.failed = true;
+    const std::string why = ks == KeyState::Unreadable
+                                ? "its key file cannot be read"
+                                : reasonOf(err ? err : EIO);
+    report(saidUnsaved_, "Progress cannot be saved in the folder " +
+                             plat::quoted(dir_.string(), 160) + " (" + why +
+                             "). You can keep playing, but progress made now will not be kept.");
+    return false;
+  }
+  e.dirty = false;
+  e.failed = false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0)
+    e.onDisk = FileId{st.st_dev, st.st_ino, st.st_size, nsOf(st.st_mtim), nsOf(st.st_ctim)};
+  else
+    e.onDisk.reset();
+  return true;
+}
+
+bool Files::flush(bool retryFailed) {
+  bool ok = true;
+  for (auto& [name, e] : cache_)
+    if (e.dirty && (retryFailed || !e.failed)) ok = writeEntry(name, e) && ok;
+  return ok;
+}
+
+bool Files::flush(const std::string& name) {
+  auto it = cache_.find(name);
+  if (it == cache_.end() || !it->second.dirty) return !blocked_.count(name);
+  return writeEntry(name, it->second);
+}
+
+bool Files::pendingWrites() const {
+  for (const auto& [name, e] : cache_)
+    if (e.dirty) return true;
+  return false;
+}
+
+MapLoad Files::loadMapStatus(const std::string& name) const {
+  MapLoad out;
+  const auto path = resolve(name);
+  if (!path) {
+    out.status = LoadStatus::Unreadable;
+    return out;
+  }
+  if (blocked_.count(name)) {
+    out.status = LoadStatus::Unreadable;
+    return out;
+  }
+  if (auto it = cache_.find(name); it != cache_.end()) {
+    Entry& e = it->second;
+    if (e.dirty) {
+      out.status = LoadStatus::Loaded;
+      out.map = e.map;
+      return out;
+    }
+    // Clean: the map is the file's as long as the file is the one we read or wrote.
+    struct stat st {};
+    if (e.onDisk && ::stat(path->c_str(), &st) == 0 &&
+        *e.onDisk == FileId{st.st_dev, st.st_ino, st.st_size, nsOf(st.st_mtim), nsOf(st.st_ctim)}) {
+      out.status = LoadStatus::Loaded;
+      out.map = e.map;
+      return out;
+    }
+    cache_.erase(it);
+  }
+
+  const ReadResult r = readFileStatus(*path);
+  if (!r.data) {
+    if (r.err == ENOENT) {
+      out.status = LoadStatus::Missing;
+    } else if (r.err == EFBIG) {
+      out.status = LoadStatus::Damaged;  // no file of ours comes near that size
+    } else {
+      unreadable(name, r.err);
+      out.status = LoadStatus::Unreadable;
+    }
+    return out;
+  }
+  out.status = LoadStatus::Damaged;
+  const std::string_view all(*r.data);
+  const auto headerEnd = all.find('\n');
+  if (headerEnd == std::string_view::npos || all.substr(0, headerEnd) != kHeader) return out;
+  const auto jsonEnd = all.find('\n', headerEnd + 1);
+  if (jsonEnd == std::string_view::npos) return out;
+  const std::string_view signedPart = all.substr(0, jsonEnd + 1);
+  const std::string_view trailer = all.substr(jsonEnd + 1);
+  if (trailer.size() != kMacHex + 1 || trailer.back() != '\n') return out;
+  const auto given = fromHex(trailer.substr(0, kMacHex));
+  if (!given) return out;
+  KeyState ks = KeyState::Ok;
+  const Key* k = key(false, &ks);
+  if (!k) {
+    if (ks == KeyState::Unreadable) {
+      unreadable(name, EACCES);
+      out.status = LoadStatus::Unreadable;
+    }
+    return out;  // a missing or damaged key signed nothing we can check
+  }
+  std::array<unsigned char, 32> expected{};
+  if (!mac(*k, signedPart, expected)) return out;
+  if (CRYPTO_memcmp(expected.data(), given->data(), expected.size()) != 0) return out;
+  auto map = mapFromJson(std::string(all.substr(headerEnd + 1, jsonEnd - headerEnd - 1)));
+  if (!map) return out;
+  Entry& e = cache_[name];
+  e.map = *map;
+  e.json.clear();
+  e.dirty = false;
+  e.failed = false;
+  e.onDisk = FileId{r.st.st_dev, r.st.st_ino, r.st.st_size, nsOf(r.st.st_mtim), nsOf(r.st.st_ctim)};
+  out.status = LoadStatus::Loaded;
+  out.map = std::move(*map);
+  return out;
 }
 
 std::optional<ValueMap> Files::loadMap(const std::string& name) const {
-  const auto path = resolve(name);
-  if (!path) return std::nullopt;
-  const auto data = readFile(*path);
-  if (!data) return std::nullopt;
-  const std::string_view all(*data);
-  const auto headerEnd = all.find('\n');
-  if (headerEnd == std::string_view::npos || all.substr(0, headerEnd) != kHeader)
-    return std::nullopt;
-  const auto jsonEnd = all.find('\n', headerEnd + 1);
-  if (jsonEnd == std::string_view::npos) return std::nullopt;
-  const std::string_view signedPart = all.substr(0, jsonEnd + 1);
-  const std::string_view trailer = all.substr(jsonEnd + 1);
-  if (trailer.size() != kMacHex + 1 || trailer.back() != '\n') return std::nullopt;
-  const auto given = fromHex(trailer.substr(0, kMacHex));
-  if (!given) return std::nullopt;
-  const Key* k = key(false);
-  if (!k) return std::nullopt;
-  std::array<unsigned char, 32> expected{};
-  if (!mac(*k, signedPart, expected)) return std::nullopt;
-  if (CRYPTO_memcmp(expected.data(), given->data(), expected.size()) != 0) return std::nullopt;
-  return mapFromJson(std::string(all.substr(headerEnd + 1, jsonEnd - headerEnd - 1)));
+  MapLoad r = loadMapStatus(name);
+  if (r.status != LoadStatus::Loaded) return std::nullopt;
+  return std::move(r.map);
 }
 
 bool Files::exists(const std::string& name) const {
   const auto path = resolve(name);
   if (!path) return false;
+  if (blocked_.count(name)) return true;
+  if (auto it = cache_.find(name); it != cache_.end() && it->second.dirty) return true;
   struct stat st {};
   return ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -404,8 +626,16 @@ bool Files::exists(const std::string& name) const {
 bool Files::remove(const std::string& name) {
   const auto path = resolve(name);
   if (!path) return false;
+  // What could not be read is never removed either.
+  if (blocked_.count(name)) return false;
+  bool pending = false;
+  if (auto it = cache_.find(name); it != cache_.end()) {
+    pending = it->second.dirty;
+    cache_.erase(it);
+  }
   // unlink, not a recursive remove: a name only ever stands for a file.
-  return ::unlink(path->c_str()) == 0;
+  if (::unlink(path->c_str()) == 0) return true;
+  return pending && errno == ENOENT;  // a map saved but not yet written is gone as well
 }
 
 bool Files::appendText(const std::string& name, const std::string& text) {
