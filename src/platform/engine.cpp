@@ -140,12 +140,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   try {
     files_ = std::make_unique<files::Files>(dir);
   } catch (const std::exception& e) {
-    error_ = "cannot use the data directory " + quoted(dir.string(), 160) + ": " + e.what();
+    error_ = "cannot use the data directory " + plat::quoted(dir.string(), 160) + ": " + e.what();
     return;
   }
   // The in-memory profile must be the only writer of its file.
   if (!files_->lockDir()) {
-    error_ = "the game is already running with that folder: " + quoted(dir.string(), 160);
+    error_ = "the game is already running with that folder: " + plat::quoted(dir.string(), 160);
     files_.reset();
     return;
   }
@@ -192,7 +192,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     auto s = std::make_unique<input::ScriptedInput>();
     scripted_ = s.get();
     if (!options_.inputFile.empty() && !s->loadFile(options_.inputFile)) {
-      error_ = "cannot use the input file " + options_.inputFile + ": " + s->error();
+      error_ = "cannot use the input file " + plat::quoted(options_.inputFile, 160) + ": " + s->error();
       return;
     }
     input_ = std::move(s);

@@ -146,3 +146,18 @@ TEST(Engine, ASecondCopyOverTheSameFolderIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Engine, RefusesAFolderAsTheInputScript) {
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path / "data";
+  o.inputFile = temp.path.string();
+  plat::Engine e(o);
+  EXPECT_FALSE(e.ok());
+  EXPECT_NE(e.error().find("not a regular file"), std::string::npos) << e.error();
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/input/sdl_input.h"
 #include "platform/platform.h"
 
@@ -192,6 +194,18 @@ TEST(ScriptedInput, MalformedScriptIsRefusedAndTheOldOneKept) {
   in.beginFrame();
   EXPECT_TRUE(in.pressed(0));
   EXPECT_FALSE(in.loadFile("/nonexistent/script.txt"));
+
+  // A token is quoted short and escaped, whatever its size or bytes.
+  for (const std::string& bad : {"0 key " + std::string(5u << 20, 'q') + " down",
+                                 std::string("0 key \x1b[2J\x1b]0;title\x07 down"),
+                                 std::string(1u << 20, '9') + "x down 0 1 1"}) {
+    EXPECT_FALSE(in.loadText(bad));
+    EXPECT_LT(in.error().size(), 120u);
+    for (unsigned char c : in.error()) EXPECT_GE(c, 0x20) << in.error();
+  }
+  // A folder is not an empty script.
+  EXPECT_FALSE(in.loadFile(std::filesystem::temp_directory_path().string()));
+  EXPECT_NE(in.error().find("not a regular file"), std::string::npos) << in.error();
 }
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0) {

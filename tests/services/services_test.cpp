@@ -134,10 +134,37 @@ TEST_F(ServicesTest, NotificationsWhoseTimeHasComeAreNoLongerPending) {
 }
 
 TEST_F(ServicesTest, DamagedScheduleStartsEmpty) {
-  std::ofstream(dir.path / DesktopNotifications::kScheduleFile) << R"({"nextId": 3, "pending": [{"id": 1}]})";
+  const std::string entry = R"("at": 5, "title": "t", "text": "x", "tag": "a")";
+  const std::string damaged[] = {
+      R"({"nextId": 3, "pending": [{"id": 1}]})",
+      // Ids that schedule() never hands out; the top of int would overflow at the next id.
+      R"({"nextId": 3, "pending": [{"id": 2147483647, )" + entry + "}]}",
+      R"({"nextId": 2147483648, "pending": []})",
+      R"({"nextId": 3, "pending": [{"id": 0, )" + entry + "}]}",
+      R"({"nextId": 3, "pending": [{"id": -4, )" + entry + "}]}",
+      R"({"nextId": 3, "pending": [{"id": 10000000000, )" + entry + "}]}",
+      R"({"nextId": -9223372036854775808, "pending": []})",
+      R"({"nextId": 3, "pending": [{"id": 1, "at": 1e999, "title": "t", "text": "x", "tag": "a"}]})",
+      R"({"nextId": 1e999, "pending": []})",
+  };
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir.path / DesktopNotifications::kScheduleFile) << text;
+    DesktopNotifications n(dir.path);
+    EXPECT_TRUE(n.pending().empty());
+    EXPECT_EQ(n.schedule(10, "t", "x", "a"), 1);
+  }
+  // The last id there is can be given out once; after it, scheduling fails instead of wrapping,
+  // and the file that says so still loads.
+  std::ofstream(dir.path / DesktopNotifications::kScheduleFile)
+      << R"({"nextId": 2147483646, "pending": []})";
   DesktopNotifications n(dir.path);
-  EXPECT_TRUE(n.pending().empty());
-  EXPECT_EQ(n.schedule(10, "t", "x", "a"), 1);
+  EXPECT_EQ(n.schedule(10, "t", "x", "a"), DesktopNotifications::kMaxId);
+  EXPECT_EQ(n.schedule(11, "t", "x", "b"), -1);
+  EXPECT_EQ(n.pending().size(), 1u);
+  DesktopNotifications again(dir.path);
+  EXPECT_EQ(again.pending().size(), 1u);
+  EXPECT_EQ(again.schedule(12, "t", "x", "c"), -1);
 }
 
 // The binary's --notification TAG: the opened result reaches the game on its first frame.

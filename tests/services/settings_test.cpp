@@ -94,14 +94,22 @@ TEST_F(SettingsTest, BadOverrideIsRefusedWholeWithAClearMessage) {
   std::vector<Case> cases = {
       {"not JSON", R"({"backend": {"gameKey": "LEAKEDKEY0000001" )", "not valid JSON"},
       {"not an object", R"(["LEAKEDKEY0000001"])", "not an object"},
-      {"unknown key", R"({"backend": {"gameKey": "LEAKEDKEY0000001", "hots": "x"}})", "backend.hots: unknown key"},
+      {"unknown key", R"({"backend": {"gameKey": "LEAKEDKEY0000001", "hots": "x"}})", "\"backend.hots\": unknown key"},
       {"wrong type", R"({"backend": {"gameKey": "LEAKEDKEY0000001"}, "net": {"totalTimeoutMs": "5"}})",
-       "net.totalTimeoutMs: must be"},
+       "\"net.totalTimeoutMs\": must be"},
       {"negative time-out", R"({"net": {"connectTimeoutMs": -1}, "backend": {"gameKey": "LEAKEDKEY0000001"}})",
        "net.connectTimeoutMs"},
       {"list of numbers", R"({"ads": {"testDevices": [1]}, "backend": {"gameKey": "LEAKEDKEY0000001"}})",
-       "ads.testDevices: must be a list of texts"},
+       "\"ads.testDevices\": must be a list of texts"},
       {"empty file", "", "not valid JSON"},
+      {"a number too large for a double", "7e308", "number too large"},
+      {"a time-out beyond any double", R"({"net": {"connectTimeoutMs": 1e999}, "backend": {"gameKey": "LEAKEDKEY0000001"}})",
+       "number too large"},
+      {"a time-out beyond a whole number", R"({"net": {"connectTimeoutMs": 18446744073709551615}})",
+       "\"net.connectTimeoutMs\": must be"},
+      {"a huge key with escape bytes", "{\"" + std::string(1u << 20, 'k') + "\\u001b[2J\": 1}",
+       "\"kkkk"},
+      {"a key with a terminal escape", "{\"\\u001b]0;pwned\\u0007\": 1}", "\"\\x1b]0;pwned\\x07\": unknown key"},
   };
   for (const auto& c : cases) {
     auto over = write("settings.json", c.text);
@@ -113,7 +121,15 @@ TEST_F(SettingsTest, BadOverrideIsRefusedWholeWithAClearMessage) {
     EXPECT_EQ(log.str().find("LEAKEDKEY"), std::string::npos) << c.name;
     EXPECT_EQ(s.gameKey, "SHIPPEDKEY000001") << c.name;
     EXPECT_EQ(s.totalTimeoutMs, 30000) << c.name;
+    // Whatever the file held, the message is short and carries no control bytes.
+    EXPECT_LT(s.problems[0].size(), 400u) << c.name;
+    for (unsigned char ch : s.problems[0]) EXPECT_GE(ch, 0x20) << c.name;
   }
+  // A folder where the file should be is a problem too, not an empty file.
+  std::filesystem::create_directory(dir.path / "folder.json");
+  Settings s = load(shipped, dir.path / "folder.json");
+  ASSERT_EQ(s.problems.size(), 1u);
+  EXPECT_NE(s.problems[0].find("not a regular file"), std::string::npos) << s.problems[0];
 }
 
 TEST_F(SettingsTest, BrokenShippedFileLeavesEmptyValuesAndStillTakesTheOverride) {

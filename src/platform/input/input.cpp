@@ -4,8 +4,14 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/core/quote.h"
 
 namespace plat::input {
 
@@ -201,11 +207,11 @@ bool ScriptedInput::loadText(const std::string& text) {
     for (std::string w; fields >> w;) f.push_back(w);
     if (f.empty()) continue;
     Line l{};
-    if (!parseFrame(f[0], l.frame)) return fail("bad frame number '" + f[0] + "'");
+    if (!parseFrame(f[0], l.frame)) return fail("bad frame number " + plat::quoted(f[0]));
     if (f.size() < 2) return fail("missing event");
     const std::string& what = f[1];
     if (what == "down" || what == "up" || what == "move") {
-      if (f.size() != 5) return fail(what + " needs <touch> <x> <y>");
+      if (f.size() != 5) return fail(what + " needs <touch> <x> <y>");  // what is a known word
       if (f[2] != "0" && f[2] != "1") return fail("touch must be 0 or 1");
       l.index = f[2][0] - '0';
       if (!parseNumber(f[3], l.x) || !parseNumber(f[4], l.y)) return fail("bad position");
@@ -213,7 +219,7 @@ bool ScriptedInput::loadText(const std::string& text) {
     } else if (what == "key") {
       if (f.size() != 4) return fail("key needs <name> down|up");
       const auto k = keyFromName(f[2]);
-      if (!k) return fail("unknown key '" + f[2] + "'");
+      if (!k) return fail("unknown key " + plat::quoted(f[2]));
       l.index = static_cast<int>(*k);
       if (f[3] == "down") l.op = Op::KeyDown;
       else if (f[3] == "up") l.op = Op::KeyUp;
@@ -224,7 +230,7 @@ bool ScriptedInput::loadText(const std::string& text) {
       else if (f[2] == "down") l.op = Op::WheelDown;
       else return fail("wheel must be up or down");
     } else {
-      return fail("unknown event '" + what + "'");
+      return fail("unknown event " + plat::quoted(what));
     }
     lines.push_back(l);
   }
@@ -238,9 +244,23 @@ bool ScriptedInput::loadText(const std::string& text) {
 }
 
 bool ScriptedInput::loadFile(const std::string& path) {
+  // A folder opens as an empty stream: only a regular file is a script.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error_ = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error_ = "it is not a regular file";
+    return false;
+  }
+  if (st.st_size > kMaxScriptBytes) {
+    error_ = "it is too large for an input script";
+    return false;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
-    error_ = "cannot open " + path;
+    error_ = "cannot be opened";
     return false;
   }
   std::ostringstream s;

@@ -130,7 +130,9 @@ class ScriptedInput : public Input {
   // Replace the script; false (with error() naming the line) on malformed text, in which
   // case the previous script stays.
   bool loadText(const std::string& text);
+  // Only a regular file of at most kMaxScriptBytes is read.
   bool loadFile(const std::string& path);
+  static constexpr long long kMaxScriptBytes = 256ll << 20;
   const std::string& error() const { return error_; }
 
   // Frames latched so far; true once every scripted event has been played.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/core/quote.h"
 #include "platform/services/data_dir.h"
 
 namespace plat::services {
@@ -42,17 +43,25 @@ void DesktopNotifications::load() {
         ok = false;
         break;
       }
-      list.push_back({e["id"].get<int>(), e["at"].get<double>(), e["title"].get<std::string>(),
+      // An id outside 1..kMaxId could not have been given out by schedule().
+      const std::int64_t id = e["id"].get<std::int64_t>();
+      const double at = e["at"].get<double>();
+      if (id < 1 || id > kMaxId || !std::isfinite(at)) {
+        ok = false;
+        break;
+      }
+      list.push_back({static_cast<int>(id), at, e["title"].get<std::string>(),
                       e["text"].get<std::string>(), e["tag"].get<std::string>()});
     }
   }
-  if (!ok) {
-    std::cerr << "notifications: " << file_.string()
+  const std::int64_t next = ok ? j["nextId"].get<std::int64_t>() : 0;
+  if (!ok || next < 1 || next > static_cast<std::int64_t>(kMaxId) + 1) {
+    std::cerr << "notifications: " << plat::quoted(file_.string(), 160)
               << " is damaged; starting with no pending notifications\n";
     return;
   }
   list_ = std::move(list);
-  nextId_ = std::max(1, j["nextId"].get<int>());
+  nextId_ = static_cast<int>(next);
   for (const auto& n : list_) nextId_ = std::max(nextId_, n.id + 1);
 }
 
@@ -76,6 +85,7 @@ int DesktopNotifications::schedule(time::DateTime at, const std::string& title,
   // What has already been shown leaves the file as it changes.
   list_.erase(std::remove_if(list_.begin(), list_.end(), [&](const auto& n) { return due(n); }),
               list_.end());
+  if (nextId_ > kMaxId) return -1;  // every id has been given out
   const int id = nextId_++;
   list_.push_back({id, at, title, text, tag});
   if (!save()) {

@@ -46,6 +46,8 @@ class DesktopNotifications final : public Notifications, public FrameHooks {
  public:
   static constexpr const char* kScheduleFile = "notifications.json";
   static constexpr std::size_t kMaxTagLength = 256;
+  // The largest id handed out; a schedule file holding larger ids is damaged.
+  static constexpr int kMaxId = 2147483646;
 
   explicit DesktopNotifications(std::filesystem::path dataDir, const time::Clock* clock = nullptr,
                                 Outbox::Sink sink = {});

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/quote.h"
+
 namespace plat {
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ std::string check(const json& v, const std::vector<Field>& fields, const std::st
     const Field* f = nullptr;
     for (const auto& c : fields)
       if (key == c.name) f = &c;
-    if (!f) return path + ": unknown key";
+    if (!f) return plat::quoted(path) + ": unknown key";
     bool ok = true;
     switch (f->kind) {
       case Kind::String: ok = value.is_string(); break;
@@ -84,7 +86,7 @@ std::string check(const json& v, const std::vector<Field>& fields, const std::st
       static const char* kNames[] = {"a text", "a whole number of milliseconds above 0 (at most a day)",
                                      "a list of texts", "an object of texts",
                                      "an object of objects of texts", "an object"};
-      return path + ": must be " + kNames[static_cast<int>(f->kind)];
+      return plat::quoted(path) + ": must be " + kNames[static_cast<int>(f->kind)];
     }
   }
   return {};
@@ -113,10 +115,15 @@ Settings::PerSystem strMap(const json& v) {
 // Reads one file into `merged`, or explains why not.
 void readFile(const fs::path& path, json& merged, Settings& s, std::ostream* messages) {
   auto problem = [&](const std::string& what) {
-    std::string line = "settings: " + path.string() + ": " + what + "; using the defaults";
+    std::string line = "settings: " + plat::quoted(path.string(), 160) + ": " + what + "; using the defaults";
     s.problems.push_back(line);
     if (messages) *messages << line << '\n';
   };
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    problem("is not a regular file");
+    return;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     problem("cannot be read");
@@ -130,6 +137,10 @@ void readFile(const fs::path& path, json& merged, Settings& s, std::ostream* mes
   } catch (const json::parse_error& e) {
     // Only the position: the parser's own message quotes the text it read, which may be a key.
     problem("not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    return;
+  } catch (const json::exception&) {
+    // A number too large for a double (7e308, 1e999) is valid JSON the parser cannot hold.
+    problem("holds a number too large to read");
     return;
   }
   std::string bad = check(file, schema(), "");
