@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/core/quote.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/message_box.h"
 
@@ -79,7 +80,7 @@ void DesktopGameService::signIn() {
     if (!j.is_object() || !j.contains("playerid") || !j["playerid"].is_string() ||
         j["playerid"].get<std::string>().empty() || !j.contains("name") || !j["name"].is_string()) {
       // Making up a new player here would orphan the old one's cloud copy: refuse instead.
-      std::cerr << "game service: " << file.string()
+      std::cerr << "game service: " << plat::quoted(file.string(), 160)
                 << " is damaged; sign-in refused (remove the file to make a new local player)\n";
       outbox_.post(AsyncKind::Social, signInData(false, "", ""));
       return;
@@ -91,7 +92,8 @@ void DesktopGameService::signIn() {
     name_ = defaultName();
     if (playerId_.empty() ||
         !datadir::writeAtomic(file, json{{"playerid", playerId_}, {"name", name_}}.dump(2) + "\n")) {
-      std::cerr << "game service: cannot keep the local player in " << file.string()
+      std::cerr << "game service: cannot keep the local player in "
+                << plat::quoted(file.string(), 160)
                 << "; sign-in refused\n";
       playerId_.clear();
       outbox_.post(AsyncKind::Social, signInData(false, "", ""));
