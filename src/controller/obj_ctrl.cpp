@@ -359,7 +359,7 @@ void obj_ctrl::onCreate() {
   storeConfirmSurface = -1;
   scr_store_init(*this);
   scr_init_loading_screen(*this);
-  scr_achievement_init(*this);
+  scr_achievement_menu_reset(*this);
   specialPopup = 0;
   specialPopupPlayTimer = 0;
   // 40.
@@ -371,9 +371,7 @@ void obj_ctrl::onCreate() {
   pregameHighscoreSurface = -1;
   scr_init_pregame_buttons(*this);
   // 43.
-  purchaseConfirmation = 0;
-  rewardPopupCount = 0;
-  achievementPopup = 0;
+  scr_purchase_confirmation_reset(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -701,7 +699,11 @@ void obj_ctrl::onUpdate() {
   hud_level_up_save(*this);
   scr_settings_update(*this);
   scr_spinner_angles(*this);
-  // TODO(loading screen, achievements menu, special popups, achievement and reward popups).
+  // TODO(loading screen).
+  scr_achievement_menu_update(*this);
+  // TODO(special popups).
+  scr_achievement_popup_update(*this);
+  scr_purchase_confirmation_update(*this);
 }
 
 bool obj_ctrl::updatePlaying() {
@@ -971,7 +973,11 @@ void obj_ctrl::onDrawGui() {
   scr_post_game_draw_gui(*this);
   scr_level_up_banner_draw_gui(*this);
   scr_settings_draw_gui(*this);
-  // TODO(lessons 2 and 3, loading screen, achievements menu, popups): drawn here, on top.
+  // TODO(lessons 2 and 3, loading screen): drawn here.
+  scr_achievement_menu_draw_gui(*this);
+  // TODO(special popups): drawn here.
+  scr_achievement_popup_draw_gui(*this);
+  scr_purchase_confirmation_draw_gui(*this);
 }
 
 // The pedestal scene of the title and the store, in room space.

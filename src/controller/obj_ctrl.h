@@ -10,10 +10,12 @@
 
 #include "controller/backdrop.h"
 #include "controller/hud.h"
+#include "controller/reward_popup.h"
 #include "controller/screens.h"
 #include "controller/sky.h"
 #include "controller/zone_table.h"
 #include "platform/core/instance.h"
+#include "profile/achievements_menu.h"
 
 class obj_ctrl : public plat::Instance,
                  public ZoneTableState,
@@ -27,6 +29,8 @@ class obj_ctrl : public plat::Instance,
                  public SceneryStoreState,
                  public LoadingState,
                  public PopupState,
+                 public AchievementMenuState,
+                 public RewardPopupState,
                  public PostGameState,
                  public BackdropState,
                  public SkyState,

@@ -171,6 +171,7 @@ void scr_post_game_update(obj_ctrl& c) {
     c.postGameUIAlpha = std::max(c.postGameUIAlpha - kFade, 0.0);
   }
   if (c.postGameUIAlpha != 1) return;
+  if (c.purchaseConfirmation == 1) return;  // the buttons wait under the reward popup
 
   using ui::Space;
   const bool free = !retryCovers(c);

@@ -52,22 +52,8 @@ void scr_init_loading_screen(obj_ctrl& c) {
   c.loadingScreenBeginGame = 0;
 }
 
-void scr_achievement_init(obj_ctrl& c) {
-  // TODO(scr_achievement_init): the achievements menu's pages, bars and the popup queue.
-  c.achievementMenu = 0;
-  c.achievementPopup = 0;
-}
-
 void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
-}
-
-void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count) {
-  // TODO(scr_reward_popup_open): the reward popup's slide-in, its wording and, when opened
-  // while playing, the pause into scr_launch_settings' state.
-  c.purchaseConfirmation = 1;
-  c.rewardPopupSprite = sprite;
-  c.rewardPopupCount = count;
 }
 
 void scr_release_ad_popup_picture(obj_ctrl& c) {

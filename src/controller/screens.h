@@ -72,17 +72,11 @@ struct LoadingState {
   double loadSpinnerRot = 0;
 };
 
-// The achievements menu and popup, the special popups and the reward popup.
+// The special popups, and the slide speed the overlays share.
 struct PopupState {
-  int achievementMenu = 0;
-  int achievementPopup = 0;
-  int achievementPopupTopText = -1, achievementPopupPrize = -1;  // the popup's two pictures
   int specialPopup = 0;
   int specialPopupPlayTimer = 0;
   int adPopupCharacterSprite = -1;  // the watch-an-ad popup's own character picture
-  int purchaseConfirmation = 0;
-  std::string rewardPopupSprite;
-  int rewardPopupCount = 0;
   double overlayYSpeed = 0.8;
 };
 
@@ -92,12 +86,10 @@ void scr_init_level_up(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
 void scr_store_init(obj_ctrl& c);
 void scr_init_loading_screen(obj_ctrl& c);
-void scr_achievement_init(obj_ctrl& c);
 // Posts the saved best height to the leaderboard when signed in (declared with the world's
 // calls into later work).
 void scr_post_scores();
 void scr_push_notification_cancel_all();
-void scr_reward_popup_open(obj_ctrl& c, const std::string& sprite, int count);
 void scr_release_ad_popup_picture(obj_ctrl& c);
 // The post-run popup choice (alarm 11).
 void scr_post_run_popup_choice(obj_ctrl& c);

@@ -38,7 +38,8 @@ void scr_init_settings(obj_ctrl& c) {
 }
 
 void scr_settings_update(obj_ctrl& c) {
-  if (c.settingsMenu != 1) return;
+  // Nothing under the reward popup reacts.
+  if (c.settingsMenu != 1 || c.purchaseConfirmation == 1) return;
   plat::input::Input* in = plat::sys().input;
   const bool closeTapped = ui::step(c.settingsButton, ui::Space::Screen, c.loadingScreen == 0);
   const bool back = in && in->keyPressed(plat::input::Key::Backspace) && c.loadingScreen == 0;

@@ -171,9 +171,8 @@ void openSettings(obj_ctrl& c) {
 
 void openAchievements(obj_ctrl& c) {
   analytics("PreScreen", "achievementMenu");
-  // TODO(scr_achievement_init): scr_achievement_init(c) and achievementMenu = 1 once the
-  // achievements menu runs; an open menu that cannot close would freeze the title.
-  (void)c;
+  scr_achievement_init(c);
+  c.achievementMenu = 1;
 }
 
 void leaderboard(obj_ctrl& c) {

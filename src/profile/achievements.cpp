@@ -278,11 +278,3 @@ int scr_achievement_post_held_achievements() {
   }
   return 1;
 }
-
-void scr_achievement_popup_init(int text, int prize) {
-  // TODO(scr_achievement_popup_init): the dropping popup itself; the pictures are kept.
-  obj_ctrl* c = controller();
-  if (!c) return;
-  c->achievementPopupTopText = text;
-  c->achievementPopupPrize = prize;
-}

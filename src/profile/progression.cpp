@@ -5,6 +5,7 @@
 
 #include "controller/obj_ctrl.h"
 #include "controller/screens.h"
+#include "platform/assets/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/platform.h"
 #include "platform/time/datetime.h"
@@ -79,7 +80,10 @@ void scr_double_shurikens_init(int popup, double minutes) {
 
   obj_ctrl* ctrl = controller();
   if (!ctrl) return;
-  if (popup == 1) scr_reward_popup_open(*ctrl, "spr_pregame_ui_double_shuriken", 1);
+  if (popup == 1) {
+    const int picture = plat::sys().assets ? plat::sys().assets->sprite("spr_pregame_ui_double_shuriken") : -1;
+    scr_purchase_confirmation_popup_init(*ctrl, picture, -1, 1);
+  }
   ctrl->specialPopup = 0;
   scr_release_ad_popup_picture(*ctrl);
   DsMap map;
