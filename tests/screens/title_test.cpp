@@ -106,6 +106,8 @@ TEST_F(Title, ButtonsSendTheirPreScreenEvents) {
   c.settingsMenu = 0;
   g.tap(c.uiAchievement.X, c.uiAchievement.Y);
   EXPECT_TRUE(sent(g, "PreScreen", "achievementMenu"));
+  EXPECT_EQ(c.achievementMenu, 1);
+  c.achievementMenu = 0;
   ASSERT_EQ(c.pregameHighscorePlaced, 1);
   tapRoom(g, c.pregameHighscore);
   EXPECT_TRUE(sent(g, "PreScreen", "Share"));
