@@ -1,5 +1,6 @@
 // Frames per second of the real renderer under Mesa: 2000 sprites and 200 text runs per frame
-// at 1080 x 1920, with the draw calls a frame costs. Runs without a display through SDL's
+// laid out at 1080 x 1920 and drawn at a window's resolution (the argument: its width), with
+// the draw calls a frame costs. Runs without a display through SDL's
 // offscreen driver (SDL_VIDEODRIVER=offscreen is set when no display is named).
 #include <benchmark/benchmark.h>
 
@@ -21,11 +22,12 @@ struct Scene {
   std::vector<int> sprites;
   int font = -1;
 
-  bool open() {
+  bool open(int windowWidth) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    window = GlWindow::create("bench", 540, 960, true);
+    window = GlWindow::create("bench", windowWidth, windowWidth * 16 / 9, true);
     if (!window) return false;
     r = std::make_unique<GlRenderer>(reg, window->window());
+    r->setFollowWindow(true);
     r->setGuiSize(1080, 1920);
     r->resizeApplicationSurface(1080, 1920);
     for (const char* n : {"spr_square_big", "spr_square", "spr_block_grassy_1", "spr_block_magma_2", "spr_diamond_shuriken",
@@ -58,7 +60,7 @@ struct Scene {
 
 void BM_BusyFrame(benchmark::State& state) {
   Scene scene;
-  if (!scene.open()) {
+  if (!scene.open(static_cast<int>(state.range(0)))) {
     state.SkipWithError("no OpenGL context or assets not built");
     return;
   }
@@ -70,7 +72,7 @@ void BM_BusyFrame(benchmark::State& state) {
   state.counters["texture_pages"] = scene.r->texturePages();
   state.SetLabel(scene.r->rendererName());
 }
-BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BusyFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "common/global.h"
 #include "game/room.h"
 #include "platform/engine.h"
+#include "platform/gfx/gl_renderer.h"
 #include "profile/save_map.h"
 // The scripted player and the temporary folder come from the tests' support library.
 #include "support/scripted_player.h"
@@ -98,6 +99,9 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.cpuSeconds = cpuNow() - c0;
+    if (auto* gl = engine.glRenderer())
+      std::printf("textures: %d pictures on the GPU, %d atlas pages of 2048 x 1024, %.1f MB in textures of their own\n",
+                  gl->picturesOnGpu(), gl->texturePages(), gl->ownTextureBytes() / 1048576.0);
   }
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);

@@ -43,7 +43,8 @@ void main() {
 
 constexpr int kPad = 2;           // pixels of extruded border round each atlas frame
 constexpr int kMaxQuads = 16384;  // per batch
-constexpr int kPage = 2048;       // atlas page side
+constexpr int kPage = 2048;       // atlas page width
+constexpr int kPageH = 1024;      // and height: a page is held whole, so it grows a little at a time
 constexpr int kAtlasLimit = 512;  // pictures larger than this on a side get textures of their own
 
 struct Vertex {
@@ -265,7 +266,7 @@ struct GlRenderer::Impl {
 
   Page& newPage() {
     Page& p = pages.emplace_back();
-    p.tex = makeTexture(kPage, kPage, nullptr);
+    p.tex = makeTexture(kPage, kPageH, nullptr);
     p.tex.atlas = true;
     // Every page starts with a white block, so rectangles draw from whichever page is bound
     // and never break a batch of sprites.
@@ -283,7 +284,7 @@ struct GlRenderer::Impl {
       Page::Shelf* best = nullptr;
       for (auto& sh : p.shelves)
         if (sh.h >= h && sh.h <= h + h / 4 + 8 && sh.x + w <= kPage && (!best || sh.h < best->h)) best = &sh;
-      if (!best && p.nextY + h <= kPage) {
+      if (!best && p.nextY + h <= kPageH) {
         p.shelves.push_back({p.nextY, h, 0});
         p.nextY += h;
         best = &p.shelves.back();
@@ -318,7 +319,7 @@ struct GlRenderer::Impl {
     for (auto& p : strip.pixels) premultiply(p);
     const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
     pic.frames.assign(n, FrameLoc{});
-    const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPage;
+    const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPageH;
     // The strip may be smaller than the manifest says: what is missing stays transparent.
     if (strip.width < fw * n || strip.height < fh) strip = strip.crop(0, 0, std::max(strip.width, fw * n), std::max(strip.height, fh));
     const int stride = strip.width;

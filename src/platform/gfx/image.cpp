@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <stb_image.h>
+#include <png.h>
 #include <stb_image_write.h>
 
 namespace plat::gfx {
@@ -18,14 +18,24 @@ Image Image::crop(int x, int y, int w, int h) const {
 
 bool loadPng(const std::string& path, Image& out) {
   out = Image();
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!data) return false;
-  out.width = w;
-  out.height = h;
-  const auto* px = reinterpret_cast<const Rgba*>(data);
-  out.pixels.assign(px, px + static_cast<std::size_t>(w) * h);  // one pass, no zero fill first
-  stbi_image_free(data);
+  // libpng decodes straight into the picture's own pixels, row by row: no second copy of a
+  // large picture is ever held while it loads.
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGBA;
+  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+    png_image_free(&img);
+    return false;
+  }
+  std::vector<Rgba> pixels(static_cast<std::size_t>(img.width) * img.height);
+  if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return false;
+  }
+  out.width = static_cast<int>(img.width);
+  out.height = static_cast<int>(img.height);
+  out.pixels = std::move(pixels);
   return true;
 }
 
