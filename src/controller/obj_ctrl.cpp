@@ -8,6 +8,7 @@
 #include "controller/later_kinds.h"
 #include "controller/levelup_banner.h"
 #include "controller/settings.h"
+#include "controller/tutorial_states.h"
 #include "controller/world_links.h"
 #include "world/diamond_shuriken.h"
 #include "world/objective_belt.h"
@@ -684,7 +685,7 @@ void obj_ctrl::onUpdate() {
   scr_post_game_update(*this);
   // TODO(store state).
   scr_title_update(*this);
-  // TODO(tutorial states).
+  scr_tutorial_states_update(*this);
   scr_belt_up_update(*this);
   scr_transition_update(*this);
   updateCamera();
