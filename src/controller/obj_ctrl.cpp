@@ -641,13 +641,11 @@ void obj_ctrl::blockSpawner() {
     const double calling = spawnSetYCreateCalling;
     const int belt = zoneAt(stageBelt, z);
     const double width = spawnSetWidthCreate;
-    R().create<obj_objective_belt>(spawnSetXCreate, spawnSetYCreate + 100, -5,
-                                   [&](obj_objective_belt& b) {
-                                     b.function = 1;
-                                     b.callingY = calling;
-                                     b.beltSprite = belt;
-                                     b.widthSet = width;
-                                   });
+    obj_objective_belt* b = R().create<obj_objective_belt>(spawnSetXCreate, spawnSetYCreate + 100, -5);
+    b->function = 1;
+    b->callingY = calling;
+    b->beltSprite = belt;
+    b->widthSet = width;
     spawnSetXCreate = -1;
   }
 

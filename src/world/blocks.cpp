@@ -184,13 +184,12 @@ void obj_moving_block_parent::land() {
   const double widthSet = godrayW > 0 ? pictureWidth() / godrayW : 1;
 
   if (spawnTut == 1) {
-    r.create<obj_objective_belt>(x, y - h - 50, -5, [&](obj_objective_belt& b) {
-      b.function = 2;
-      b.waitGodray = 1;
-      b.callingY = topEdge;
-      b.beltSprite = 2;
-      b.widthSet = widthSet;
-    });
+    obj_objective_belt* b = r.create<obj_objective_belt>(x, y - h - 50, -5);
+    b->function = 2;
+    b->waitGodray = 1;
+    b->callingY = topEdge;
+    b->beltSprite = obj_objective_belt::kTutorialBelt;
+    b->widthSet = widthSet;
   }
   if (c) {
     if ((c->gameBeat == 0 || c->stageNumberOn != c->stageNumberMax) && !r.exists<obj_objective_belt>() &&

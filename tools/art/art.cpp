@@ -17,6 +17,7 @@
 #include "draw.h"
 #include "font_glyphs.h"
 #include "level_art.h"
+#include "godray_motes.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -938,6 +939,7 @@ const std::map<std::string, Painter>& painters() {
       {"finger", paintFinger},
       {"level_fill", [](Ctx& x) { paintLevelFill(x.cv, x.frame, x.w, x.h); }},
       {"level_trail", [](Ctx& x) { paintLevelTrail(x.cv, x.a.value("group", "gold"), x.frame, x.w, x.h); }},
+      {"godray_mote", [](Ctx& x) { paintGodrayMote(x.cv, x.w, x.h, x.a.value("family", ""), x.a.value("variant", 0)); }},
       {"chatbox", [](Ctx& x) { paintChatbox(x, false); }},
       {"chatbox_overlay", [](Ctx& x) { paintChatbox(x, true); }},
   };
