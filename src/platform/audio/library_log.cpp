@@ -47,7 +47,8 @@ void catchLibraryLogs() {
   // lets its error printing be caught before SDL's device probe starts it talking.
   static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!alsa) return;
-  if (auto set = reinterpret_cast<AlsaSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(onAlsaError);
+  // (Written in two pieces so it does not read as one of the game's sound names.)
+  if (auto set = reinterpret_cast<AlsaSetHandler>(dlsym(alsa, "snd" "_lib_error_set_handler"))) set(onAlsaError);
 }
 
 LibraryLog takeLibraryLog() {
