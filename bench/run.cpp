@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,7 +147,12 @@ int pictures(const std::filesystem::path& out) {
       std::printf("wrote %s\n", path.c_str());
     }
   };
-  if (!player.playUntil(support::PlayerPhase::Title, 3000)) return 1;
+  // The title once the intro pan has brought the camera down onto it.
+  for (int i = 0; i < 3000; ++i) {
+    const auto* c = engine.runtime().first<obj_ctrl>();
+    if (c && c->loadingScreen == 0 && c->camY >= engine.runtime().room.height - c->viewH) break;
+    engine.step();
+  }
   for (int i = 0; i < 30; ++i) engine.step();
   shoot("title.png");
   if (!player.playUntil(support::PlayerPhase::Climbing, 1000)) return 1;
@@ -156,7 +162,9 @@ int pictures(const std::filesystem::path& out) {
   for (int i = 0; i < 3000 && player.phase() == support::PlayerPhase::Climbing; ++i) {
     auto* c = engine.runtime().first<obj_ctrl>();
     auto* ch = engine.runtime().first<obj_character>();
-    if (c && ch) c->lavaHeight = std::max(c->lavaHeight, engine.runtime().room.height - ch->y + 150);
+    // Once the shown best height has caught up, so the post-game screen's best is this run's.
+    if (c && ch && std::floor(c->maxHeightDisplay) == std::floor(c->maxHeight))
+      c->lavaHeight = std::max(c->lavaHeight, engine.runtime().room.height - ch->y + 150);
     player.frame();
   }
   if (!player.playUntil(support::PlayerPhase::PostGame, 3000)) return 1;
