@@ -6,16 +6,12 @@
 //   bench_run [headless|gl|both] [frames] [WxH]
 //   bench_run startup [gl|headless] [WxH]    engine construction and the first frame, timed
 //   bench_run shot FILE.png [climb-frames]   a picture of a run in progress, real renderer
-//   bench_run pictures DIR                   DIR/title.png, DIR/run.png, DIR/post-game.png:
-//                                            what a new player sees, real renderer at 540 x 960
 //
 // Peak memory is the process's high-water mark, so run one mode per process for a clean figure.
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,9 +19,7 @@
 #include <string>
 
 #include "common/global.h"
-#include "controller/obj_ctrl.h"
 #include "game/room.h"
-#include "world/character.h"
 #include "platform/engine.h"
 #include "platform/gfx/gl_renderer.h"
 #include "profile/save_map.h"
@@ -115,64 +109,6 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
   return r;
 }
 
-// A fresh player's launch through the real renderer: the settled title, a run with its HUD,
-// and the post-game screen after the lava has caught the character.
-int pictures(const std::filesystem::path& out) {
-  TempDir temp;
-  plat::EngineOptions o;
-  o.dataDir = temp.path;
-  o.seed = 20240611;
-  o.manualClock = true;
-  o.unthrottled = true;
-  o.windowWidth = 540;
-  o.windowHeight = 960;
-  resetGlobals();
-  plat::Engine engine(o);
-  if (!engine.ok()) {
-    std::fprintf(stderr, "engine: %s\n", engine.error().c_str());
-    return 1;
-  }
-  game_setup_room(engine.runtime());
-  engine.runtime().start();
-  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
-  support::ScriptedPlayer player([&engine] { return engine.step(); }, 7);
-  int failures = 0;
-  auto shoot = [&](const char* name) {
-    engine.step();  // the picture of a finished frame
-    const auto path = (out / name).string();
-    if (!engine.writeScreenshot(path)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      ++failures;
-    } else {
-      std::printf("wrote %s\n", path.c_str());
-    }
-  };
-  // The title once the intro pan has brought the camera down onto it.
-  for (int i = 0; i < 3000; ++i) {
-    const auto* c = engine.runtime().first<obj_ctrl>();
-    if (c && c->loadingScreen == 0 && c->camY >= engine.runtime().room.height - c->viewH) break;
-    engine.step();
-  }
-  for (int i = 0; i < 30; ++i) engine.step();
-  shoot("title.png");
-  if (!player.playUntil(support::PlayerPhase::Climbing, 1000)) return 1;
-  while (player.phase() == support::PlayerPhase::Climbing && player.stats().climbFrames < 1200) player.frame();
-  shoot("run.png");
-  // The lava comes up over the character so the run ends as runs do, without minutes of climbing.
-  for (int i = 0; i < 3000 && player.phase() == support::PlayerPhase::Climbing; ++i) {
-    auto* c = engine.runtime().first<obj_ctrl>();
-    auto* ch = engine.runtime().first<obj_character>();
-    // Once the shown best height has caught up, so the post-game screen's best is this run's.
-    if (c && ch && std::floor(c->maxHeightDisplay) == std::floor(c->maxHeight))
-      c->lavaHeight = std::max(c->lavaHeight, engine.runtime().room.height - ch->y + 150);
-    player.frame();
-  }
-  if (!player.playUntil(support::PlayerPhase::PostGame, 3000)) return 1;
-  for (int i = 0; i < 40; ++i) engine.step();
-  shoot("post-game.png");
-  return failures ? 1 : 0;
-}
-
 void report(const char* name, const Result& r) {
   std::printf("%-8s %dx%d %ld frames in %.2f s: %.0f frames/s, %.2f ms CPU a frame, %d runs ended (best %.1f ft), "
               "peak memory %.1f MB\n",
@@ -227,10 +163,6 @@ int main(int argc, char** argv) {
     if (!headless) ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     startup(headless);
     return 0;
-  }
-  if (mode == "pictures") {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    return pictures(argc > 2 ? argv[2] : ".");
   }
   const long frames = argc > 2 ? std::atol(argv[2]) : 20000;
   if (argc > 3 && !parseSize(argv[3])) return 2;
