@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <iostream>
 
 #include "platform/assets/registry.h"
@@ -29,6 +32,35 @@
 #include "platform/time/datetime.h"
 
 namespace plat {
+
+namespace {
+// Set by SIGINT or SIGTERM while the frame loop runs; the loop then quits as a closed window does.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void onStopSignal(int sig) { g_stopSignal = sig; }
+
+// SIGINT and SIGTERM ask the loop to stop for as long as this lives (SDL's own handlers, when
+// a window is open, are put back afterwards).
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+}  // namespace
 
 struct Engine::Window {
   std::unique_ptr<gfx::GlWindow> gl;
@@ -321,6 +353,7 @@ void Engine::pace() {
 bool Engine::step() {
   if (!ok()) return false;
   pumpWindowEvents();
+  if (g_stopSignal) quit_ = true;
   if (quit_ || runtime_->endRequested()) return false;
   // Touches are mapped from window pixels into the screen-space layer and, through the view
   // the game set last frame, into the room.
@@ -331,6 +364,13 @@ bool Engine::step() {
   runtime_->frame();
   pace();
   return !runtime_->endRequested();
+}
+
+void Engine::quitRoom() {
+  // A quit (closed window, SIGINT, SIGTERM, the game's own end) ends the room as a room
+  // restart does, so the room-end saves run before the process goes. Running out of
+  // --frames leaves the room as it is, for whoever drives the engine to read.
+  if (quit_ || runtime_->endRequested()) runtime_->endRoomForExit();
 }
 
 bool Engine::writeScreenshot(const std::string& path) {
@@ -344,6 +384,7 @@ int Engine::run() {
     std::cerr << "tumblecrest: " << error_ << "\n";
     return 1;
   }
+  const StopSignals signals;
   runtime_->start();
   long done = 0;
   while (options_.frames < 0 || done < options_.frames) {
@@ -356,9 +397,11 @@ int Engine::run() {
   if (!options_.screenshot.empty()) {
     if (!writeScreenshot(options_.screenshot)) {
       std::cerr << "tumblecrest: could not write the screenshot " << options_.screenshot << "\n";
+      quitRoom();
       return 1;
     }
   }
+  quitRoom();
   return 0;
 }
 

@@ -66,9 +66,12 @@ class Engine {
 
   // One frame: window events, the runtime's frame, pacing. False once the game should stop.
   bool step();
-  // Frames until the window closes, the game ends or options.frames have run; writes the
-  // screenshot when asked. Returns the process's exit status.
+  // Frames until the window closes, the game ends, SIGINT or SIGTERM arrives or
+  // options.frames have run; writes the screenshot when asked. A quit (all but running out
+  // of frames) then ends the room as a room restart does. Returns the process's exit status.
   int run();
+  // True once a closed window or a stop signal has asked the loop to quit.
+  bool quitRequested() const { return quit_; }
 
   files::Files& files() { return *files_; }
   input::Input& input() { return *input_; }
@@ -103,6 +106,7 @@ class Engine {
   class FileFlush;
   void pumpWindowEvents();
   void pace();
+  void quitRoom();
 
   EngineOptions options_;
   std::string error_;

@@ -1,10 +1,19 @@
 // The SDL_mixer backend on SDL's dummy audio driver (no sound card needed).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "platform/audio/library_log.h"
 #include "platform/audio/mixer_audio.h"
 
 using plat::audio::MixerAudio;
@@ -75,3 +84,51 @@ TEST(MixerAudio, WithoutADeviceItSaysSoOnceAndKeepsTime) {
 }
 
 }  // namespace
+
+// With no usable device (an audio driver that does not exist here), the libraries' own error
+// printing does not reach stderr: the game's log holds one line, that the game plays silently.
+TEST(MixerAudio, WithoutADeviceSaysSoInOneLineAndTheLibrariesStayQuiet) {
+  for (const char* driver : {"alsa", "no_such_driver"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    std::fflush(stderr);
+    const std::string captured = (std::filesystem::temp_directory_path() /
+                                  ("tumblecrest-mixer-stderr-" + std::to_string(::getpid()))).string();
+    const int saved = ::dup(2);
+    const int fd = ::open(captured.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, 2);
+    std::ostringstream messages;
+    bool silent = false;
+    {
+      MixerAudio audio(generated(), &messages);
+      silent = audio.silent();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    std::ifstream in(captured);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(captured);
+    EXPECT_EQ(printed, "");
+    const std::string log = messages.str();
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    if (silent) {
+      EXPECT_NE(log.find("playing silently"), std::string::npos) << log;
+    }
+  }
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+// What the libraries print is caught and handed back once, first message and a count.
+TEST(MixerAudio, LibraryMessagesAreKeptOnOneLine) {
+  plat::audio::catchLibraryLogs();
+  plat::audio::takeLibraryLog();
+  plat::audio::libraryLogMessage("cannot find card '0'\n");
+  plat::audio::libraryLogMessage("Unknown PCM default");
+  const auto l = plat::audio::takeLibraryLog();
+  EXPECT_EQ(l.count, 2);
+  EXPECT_EQ(l.first, "cannot find card '0'");
+  EXPECT_EQ(plat::audio::takeLibraryLog().count, 0);
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,3 +164,54 @@ TEST(Engine, RefusesAFolderAsTheInputScript) {
 }
 
 }  // namespace
+
+// Counts what happens to the room's one placed instance; it may ask for a stop signal.
+struct RoomWatch {
+  static inline int roomEnds = 0, destroys = 0;
+  static inline int signalAt = -1, signal = 0;
+};
+struct Watcher : plat::Instance {
+  void onUpdate() override {
+    if (static_cast<int>(plat::rt().frameCount()) == RoomWatch::signalAt) std::raise(RoomWatch::signal);
+  }
+  void onRoomEnd() override { ++RoomWatch::roomEnds; }
+  void onDestroy() override { ++RoomWatch::destroys; }
+};
+
+TEST(Engine, AStopSignalEndsTheRoomThenTheLoopButRunningOutOfFramesDoesNot) {
+  struct Case {
+    int signal;
+    long frames;
+    int signalAt;
+    std::uint64_t framesRun;
+    int roomEnds;
+  } cases[] = {
+      {SIGINT, -1, 5, 6, 1},
+      {SIGTERM, 100, 3, 4, 1},
+      {0, 12, -1, 12, 0},  // the frames run out: the room stays for the caller to read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    TempDir temp;
+    plat::EngineOptions o;
+    o.headless = true;
+    o.frames = c.frames;
+    o.dataDir = temp.path;
+    RoomWatch::roomEnds = RoomWatch::destroys = 0;
+    RoomWatch::signalAt = c.signalAt;
+    RoomWatch::signal = c.signal;
+    plat::Engine e(o);
+    ASSERT_TRUE(e.ok()) << e.error();
+    e.runtime().room.placed.push_back([] { plat::rt().create<Watcher>(0, 0); });
+    EXPECT_EQ(e.run(), 0);
+    EXPECT_EQ(e.runtime().frameCount(), c.framesRun);
+    EXPECT_EQ(RoomWatch::roomEnds, c.roomEnds);
+    EXPECT_EQ(RoomWatch::destroys, 0);
+    EXPECT_EQ(e.runtime().instanceCount(), 1 - c.roomEnds);
+    EXPECT_EQ(e.quitRequested(), c.signal != 0);
+  }
+  // The handlers are the process's own again once the loop is over.
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}

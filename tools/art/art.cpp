@@ -16,6 +16,7 @@
 
 #include "draw.h"
 #include "font_glyphs.h"
+#include "hud_art.h"
 #include "level_art.h"
 #include "godray_motes.h"
 
@@ -937,6 +938,7 @@ const std::map<std::string, Painter>& painters() {
       {"particle", paintParticle}, {"godray", paintGodray},     {"shuriken", paintShuriken}, {"peg", paintPeg},
       {"ribbon", paintRibbon},     {"knot", paintKnot},         {"share", paintShare},       {"loading", paintLoading},
       {"finger", paintFinger},
+      {"level_star", [](Ctx& x) { paintLevelStar(x.cv); }},
       {"level_fill", [](Ctx& x) { paintLevelFill(x.cv, x.frame, x.w, x.h); }},
       {"level_trail", [](Ctx& x) { paintLevelTrail(x.cv, x.a.value("group", "gold"), x.frame, x.w, x.h); }},
       {"godray_mote", [](Ctx& x) { paintGodrayMote(x.cv, x.w, x.h, x.a.value("family", ""), x.a.value("variant", 0)); }},

@@ -17,6 +17,10 @@ void paintLevelFill(Canvas& cv, int frame, int w, int h) {
   const Sdf r = box({W / 2, H / 2}, {W / 2, H / 2}, 0);
   cv.fill(r, vgrad(shade(c, 1.35f), shade(c, 0.8f), 0, H), 1, 0, 0, W, H);
   cv.fill(box({W / 2, H * 0.25f}, {W / 2, H * 0.1f}, 0), solid(C{1, 1, 1, 1}), 0.35f, 0, 0, W, H);
+  // The bar fills with its right end leading: a bright rim there shows where it has got to
+  // even when little of it is out beside the level star.
+  cv.fill(box({W - 7, H / 2}, {7, H / 2}, 0), solid(shade(c, 1.75f)), 1, W - 14, 0, W, H);
+  cv.fill(box({W - 16, H / 2}, {2, H / 2}, 0), solid(shade(c, 0.6f)), 0.8f, W - 20, 0, W - 12, H);
   if (frame == 2) {
     // The top levels' fill shimmers: faint diagonal light bands over the violet.
     for (float x = -H; x < W + H; x += H * 2.5f)

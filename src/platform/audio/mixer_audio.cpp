@@ -1,5 +1,7 @@
 #include "platform/audio/mixer_audio.h"
 
+#include "platform/audio/library_log.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -9,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 namespace plat::audio {
@@ -41,21 +44,33 @@ void applyPan(int channel, double pan) {
 MixerAudio::MixerAudio(SoundTable table, std::ostream* messages)
     : Audio(std::move(table)), impl_(std::make_unique<Impl>()) {
   setMessageStream(messages);
+  // What the libraries print while the device is probed comes to at most one line here.
+  catchLibraryLogs();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    takeLibraryLog();
     reportOnce("device", std::string("no audio device (") + SDL_GetError() + "); playing silently");
     return;
   }
   impl_->sdlInit = true;
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    takeLibraryLog();
     reportOnce("device", std::string("no audio device (") + Mix_GetError() + "); playing silently");
     return;
   }
   impl_->open = true;
+  reportLibraryLog();
   int freq = 0, channels = 0;
   Uint16 format = 0;
   if (Mix_QuerySpec(&freq, &format, &channels))
     impl_->bytesPerSecond = freq * channels * (SDL_AUDIO_BITSIZE(format) / 8);
   Mix_AllocateChannels(kVoiceCount);
+}
+
+void MixerAudio::reportLibraryLog() {
+  const LibraryLog l = takeLibraryLog();
+  if (l.count == 0) return;
+  reportOnce("library", "the sound library said: " + l.first +
+                            (l.count > 1 ? " (and " + std::to_string(l.count - 1) + " more)" : ""));
 }
 
 MixerAudio::~MixerAudio() {

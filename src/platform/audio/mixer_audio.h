@@ -38,6 +38,7 @@ class MixerAudio : public Audio {
  private:
   struct Impl;
   void loadSome(int budget);
+  void reportLibraryLog();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -132,6 +132,13 @@ void Runtime::endRoom() {
   // Results still queued belong to the game, not to the room: the new room's instances get them.
 }
 
+void Runtime::endRoomForExit() {
+  if (!started_ || exited_) return;
+  exited_ = true;
+  removeDead();
+  endRoom();
+}
+
 void Runtime::removeDead() {
   instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
                                   [](const auto& p) { return !p->alive_; }),

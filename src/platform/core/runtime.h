@@ -84,6 +84,9 @@ class Runtime {
   // Ends the program's loop after this frame (the binary's exit).
   void endGame() { endRequested_ = true; }
   bool endRequested() const { return endRequested_; }
+  // The process is quitting: the room ends as at a room restart (every instance's room-end
+  // handler, so what a room end saves is saved) and is not made again. Once only.
+  void endRoomForExit();
 
   // Creation runs the create handler at once; the creator may set fields afterwards, before
   // the instance's first update. The init form sets fields before the create handler.
@@ -174,6 +177,7 @@ class Runtime {
   int nextId_ = 100001;
   bool started_ = false;
   bool endRequested_ = false;
+  bool exited_ = false;
   Restart pendingRestart_ = Restart::None;
 };
 
