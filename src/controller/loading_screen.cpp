@@ -26,7 +26,9 @@ void dropCharacterPicture(obj_ctrl& c) {
   c.loadingScreenCharacterSprite = -1;
 }
 
+// preset -1: one of the twelve at random.
 void dress(obj_ctrl& c, int preset) {
+  if (preset == -1) preset = static_cast<int>(c.loadingScreenRandom.irandom(11));
   const plat::files::ValueMap outfit = scr_return_random_outfit(preset);
   c.loadingScreenCharacterIndex = static_cast<int>(scr_ds_check(outfit, "StartingIndex", 0));
   c.loadingScreenCharacterMask = static_cast<int>(scr_ds_check(outfit, "Mask", -1));
@@ -35,7 +37,7 @@ void dress(obj_ctrl& c, int preset) {
 }
 
 void showFrame(obj_ctrl& c) {
-  plat::Random& rng = plat::rt().rng;
+  plat::Random& rng = c.loadingScreenRandom;
   // 1. Every showing gets its own caption offset and tip; the start-up screen its caption.
   if (c.loadingScreenIndex == 0) {
     c.loadingScreenTextTopOffset = static_cast<int>(rng.irandomRange(1, kCaptions));
@@ -124,6 +126,10 @@ void drawIfExists(plat::gfx::Renderer& g, const std::string& name, double x, dou
 }
 
 }  // namespace
+
+void scr_loading_screen_seed(obj_ctrl& c) {
+  c.loadingScreenRandom.setSeed(plat::rt().rng.seed() ^ 0x9e3779b97f4a7c15ULL);
+}
 
 void scr_init_loading_screen(obj_ctrl& c) {
   c.loadingScreen = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "platform/files/files.h"
 
 class obj_ctrl;
@@ -30,6 +31,10 @@ struct LoadingState {
   // play time must not write the old run's values into it.
   int loadingScreenApplied = 0;
   double loadSpinnerRot = 0;
+  // The screen's choices (outfit, caption offset, tip, first caption) are only for show: they
+  // come from a stream of their own, seeded from the game's seed, so a run plays out the same
+  // whether or not a loading screen showed before it.
+  plat::Random loadingScreenRandom;
   // Cloud answers waiting for a later frame.
   struct CloudAnswer {
     void (*handler)(obj_ctrl&);
@@ -45,6 +50,8 @@ inline constexpr int kLoadStarted = 99, kSaveStarted = 100, kSaveFailed = 101, k
 inline constexpr int kCloudResultShow = 120;  // frames a result shows before closing
 }  // namespace loading
 
+// Seeds the screen's own random stream from the game's seed (the create handler).
+void scr_loading_screen_seed(obj_ctrl& c);
 void scr_init_loading_screen(obj_ctrl& c);
 // Alarms 7 and 10: a screen that shows starts to close.
 void scr_loading_screen_close(obj_ctrl& c);

@@ -352,6 +352,7 @@ void obj_ctrl::onCreate() {
   // 38-39.
   storeConfirmSurface = -1;
   scr_store_init(*this);
+  scr_loading_screen_seed(*this);
   scr_init_loading_screen(*this);
   scr_achievement_menu_reset(*this);
   specialPopup = 0;

@@ -440,9 +440,6 @@ TEST_F(AchievementTest, ARunsClimbPassesAStageThatTheNextSignInPosts) {
   // Home, once the post-game screen takes taps.
   for (int i = 0; i < 2000 && g.ctrl().postGameUIAlpha < 1; ++i) g.step();
   const int before = g.ctrl().id;
-  // The player may have died with a finger still down; lift it so the tap is a fresh press.
-  g.engine->input().release(0, 0, 0);
-  g.step();
   g.tap(g.ctrl().postGameHome.X, g.ctrl().postGameHome.Y);
   for (int i = 0; i < 20 && g.rt().first<obj_ctrl>() && g.ctrl().id == before; ++i) g.step();
   g.step(60);

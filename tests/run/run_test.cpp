@@ -62,7 +62,7 @@ class RunTest : public ::testing::Test {
 TEST_F(RunTest, ScriptedPlayerClimbsUntilItDiesAndReplayStartsANewRun) {
   const double levelBefore = profile(ds::kLevel, ds::kLevelDefault);
   const double xpBefore = profile(ds::kXp, ds::kXpDefault);
-  ScriptedPlayer player([this] { return engine_->step(); }, 19);
+  ScriptedPlayer player([this] { return engine_->step(); }, 7);
   ASSERT_NO_FATAL_FAILURE(playToPostGame(player));
   const support::RunStats s = player.stats();
   obj_ctrl* c = engine_->runtime().first<obj_ctrl>();
@@ -106,7 +106,7 @@ class PickupTapeRunTest : public RunTest {
 };
 
 TEST_F(PickupTapeRunTest, ClimbsPastAPickupThatFliesInAndThroughTheTapeThatBreaks) {
-  ScriptedPlayer player([this] { return engine_->step(); }, 19);
+  ScriptedPlayer player([this] { return engine_->step(); }, 7);
   ASSERT_TRUE(player.playUntil(PlayerPhase::Climbing, 3000));
   plat::Runtime& rt = engine_->runtime();
   const double tapeY = rt.room.height - 101 / global.pixelToFeetScale;

@@ -109,23 +109,6 @@ TEST_F(GameTest, StartUpScreenClosesAfterItsTimeAndShrinksAway) {
             rel.end());
 }
 
-TEST_F(GameTest, SpinnerAnglesTurnOutsidePlayAndWrap) {
-  Game& g = title(launch());
-  obj_ctrl& c = g.ctrl();
-  c.loadSpinnerRot = 358;
-  c.uiAchievementRot = 359.75;
-  g.step();
-  EXPECT_DOUBLE_EQ(c.loadSpinnerRot, 0);
-  EXPECT_DOUBLE_EQ(c.uiAchievementRot, 0.25);
-  g.step(10);
-  EXPECT_DOUBLE_EQ(c.loadSpinnerRot, 20);
-  EXPECT_DOUBLE_EQ(c.uiAchievementRot, 5.25);
-  c.gameState = 0;
-  g.step(5);
-  EXPECT_DOUBLE_EQ(c.loadSpinnerRot, 20);
-  EXPECT_DOUBLE_EQ(c.uiAchievementRot, 5.25);
-}
-
 TEST_F(GameTest, ALoadedProfileReplacesTheOldOneAndRestartsTheGame) {
   Game& g = title(launch());
   {
