@@ -87,6 +87,8 @@ bool applyLoadedProfile(obj_ctrl& c) {
   DsMap map;
   map.edit() = std::move(loaded);
   if (!map.save()) return false;
+  // Durable before the restart; a flush that fails is retried by the frame loop.
+  if (plat::files::Files* f = plat::sys().files) f->flush(ds::kGameFile);
   c.loadingScreenApplied = 1;
   plat::rt().gameRestart();
   return true;
