@@ -7,6 +7,7 @@
 #include "common/sprite_info.h"
 #include "controller/later_kinds.h"
 #include "controller/levelup_banner.h"
+#include "controller/options.h"
 #include "controller/settings.h"
 #include "controller/tutorial_states.h"
 #include "controller/world_links.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-constexpr const char* kOptionsFile = "Options.ini";
-constexpr const char* kOptionsSection = "Settings";
 constexpr double kRoomSpeed = 60;
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -74,11 +73,6 @@ std::string systemName() {
 bool onOs(plat::device::OsType os) {
   plat::device::Device* d = plat::sys().device;
   return d ? d->osType() == os : os == plat::device::OsType::Windows;
-}
-
-double iniReal(const char* key, double def) {
-  plat::files::Files* f = plat::sys().files;
-  return f ? f->iniReadReal(kOptionsFile, kOptionsSection, key, def) : def;
 }
 
 plat::time::DateTime now() {
@@ -156,7 +150,7 @@ void obj_ctrl::onCreate() {
   newDisplayStoreSin = 0;
   noShowLeader = 0;
   // 5.
-  global.lowQualityMode = iniReal("LowQualityMode", 0) == 1 ? 1 : 0;
+  global.lowQualityMode = opts::readFlag(opts::kLowQualityMode);
   // 6.
   fpsTestActive = fpsTestNotify = fpsTestNotifyTimer = fpsTests = fpsTestTimer = 0;
   fpsTest = 0;
@@ -302,7 +296,7 @@ void obj_ctrl::onCreate() {
   }
   scr_init_settings(*this);
   // 30.
-  if (iniReal("Analytics", 0) == 1 && p.analytics && p.settings)
+  if (opts::readFlag(opts::kAnalytics) == 1 && p.analytics && p.settings)
     p.analytics->start(p.settings->trackingId);
   // 31.
   scr_belt_up_init(*this);
@@ -359,6 +353,7 @@ void obj_ctrl::onCreate() {
   // 38-39.
   storeConfirmSurface = -1;
   scr_store_init(*this);
+  scr_loading_screen_seed(*this);
   scr_init_loading_screen(*this);
   scr_achievement_menu_reset(*this);
   specialPopup = 0;
@@ -389,9 +384,8 @@ void obj_ctrl::onGameStart() {
     loadingScreenBeginGame = 1;
     alarm[kLoadingClose] = 450;
   }
-  global.lowQualityMode = iniReal("LowQualityMode", 0) == 1 ? 1 : 0;
-  fpsTestActive =
-      p.files && !p.files->iniKeyExists(kOptionsFile, kOptionsSection, "LowQualityMode") ? 1 : 0;
+  global.lowQualityMode = opts::readFlag(opts::kLowQualityMode);
+  fpsTestActive = p.files && !opts::has(opts::kLowQualityMode) ? 1 : 0;
   scr_push_notification_cancel_all();
 
   // A file without the marker was not written by a finished start of this game: drop it.
@@ -471,6 +465,8 @@ void obj_ctrl::onAsync(const plat::AsyncEvent& event) {
 // Destroy and room end
 
 void obj_ctrl::saveXpAndTime() {
+  // A cloud copy just replaced the profile: this run's values are not its own.
+  if (loadingScreenApplied == 1) return;
   DsMap map;
   map.set(ds::kXp, xpDisplay);
   map.set(ds::kTime, totalTimePlayed);
@@ -504,12 +500,17 @@ void obj_ctrl::onDestroy() {
   // pictures, the snapshot.
   scr_belt_up_init(*this);
   scr_transition_init(*this);
+  scr_loading_screen_free(*this);
   scr_backdrop_free(*this);
 }
 
 void obj_ctrl::onRoomEnd() {
   // A character still playing ends its run now, while this controller still holds the run.
-  ctrl_world::finishRunsAtRoomEnd(*this);
+  // After a cloud copy replaced the profile, no run of the old one is written into it.
+  if (loadingScreenApplied == 1)
+    ctrl_world::dropRunsAtRoomEnd();
+  else
+    ctrl_world::finishRunsAtRoomEnd(*this);
   onDestroy();
 }
 
@@ -698,7 +699,7 @@ void obj_ctrl::onUpdate() {
   hud_level_up_save(*this);
   scr_settings_update(*this);
   scr_spinner_angles(*this);
-  // TODO(loading screen).
+  scr_loading_screen_update(*this);
   scr_achievement_menu_update(*this);
   // TODO(special popups).
   scr_achievement_popup_update(*this);
@@ -972,7 +973,8 @@ void obj_ctrl::onDrawGui() {
   scr_post_game_draw_gui(*this);
   scr_level_up_banner_draw_gui(*this);
   scr_settings_draw_gui(*this);
-  // TODO(lessons 2 and 3, loading screen): drawn here.
+  // TODO(lessons 2 and 3): drawn here.
+  scr_loading_screen_draw_gui(*this);
   scr_achievement_menu_draw_gui(*this);
   // TODO(special popups): drawn here.
   scr_achievement_popup_draw_gui(*this);

@@ -44,14 +44,6 @@ void scr_store_init(obj_ctrl& c) {
   (void)c;
 }
 
-void scr_init_loading_screen(obj_ctrl& c) {
-  // TODO(scr_init_loading_screen): captions, spinner and closing animation.
-  c.loadingScreen = 0;
-  c.loadingScreenTextTop = 0;
-  c.loadingScreenTextBelow = 0;
-  c.loadingScreenBeginGame = 0;
-}
-
 void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
 }
@@ -77,12 +69,18 @@ void scr_spinner_angles(obj_ctrl& c) {
   if (c.uiAchievementRot >= 360) c.uiAchievementRot -= 360;
 }
 
-void scr_loading_screen_close(obj_ctrl& c) {
-  // TODO(scr_loading_screen_close): the closing animation; the screen is gone at once here,
-  // which is what the camera's intro pan waits for.
-  c.loadingScreen = 0;
-  c.loadingScreenBeginGame = 0;
+void scr_launch_store() {
+  // TODO(scr_launch_store): open the game's store page and save "hasRated" = 1.
+  ++storeLaunches;
 }
+
+void scr_push_notification_request() {
+  // TODO(scr_push_notification_launch): the backend's server time with
+  // scr_push_notification_launch as its result handler and no error handler.
+  ++pushNotificationRequests;
+}
+
+int storeLaunches = 0, pushNotificationRequests = 0;
 
 void scr_flox_key_login(const std::string& key) {
   // TODO(scr_flox_key_login): the backend client's key login with scr_run_flox_events as its

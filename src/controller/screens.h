@@ -7,7 +7,9 @@
 
 #include "controller/belt_up.h"
 #include "controller/buttons.h"
+#include "controller/loading_screen.h"
 #include "controller/postgame.h"
+#include "controller/settings.h"
 #include "controller/title.h"
 #include "controller/transition.h"
 
@@ -21,14 +23,6 @@ struct FpsTestState {
   int fpsTests = 0;
   double fpsTest = 0;
   int fpsTestTimer = 0;
-};
-
-// The settings panel.
-struct SettingsState {
-  int settingsMenu = 0;
-  int settingsSurface = -1, settingsSurfaceBack = -1;
-  double settingsX = 0, settingsY = 0;  // top-left corner of the panel, screen space
-  ui::Button settingsButton;            // close, in the panel's top-left corner
 };
 
 // The three full-screen lessons.
@@ -63,15 +57,6 @@ struct SceneryStoreState {
   int storeConfirmID = -1;  // the store's buy prompt: the item's position, -1 closed
 };
 
-// The loading screen.
-struct LoadingState {
-  int loadingScreen = 0;
-  int loadingScreenTextTop = 0;
-  int loadingScreenTextBelow = 0;
-  int loadingScreenBeginGame = 0;
-  double loadSpinnerRot = 0;
-};
-
 // The special popups, and the slide speed the overlays share.
 struct PopupState {
   int specialPopup = 0;
@@ -85,7 +70,6 @@ void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
 void scr_store_init(obj_ctrl& c);
-void scr_init_loading_screen(obj_ctrl& c);
 // Posts the saved best height to the leaderboard when signed in (declared with the world's
 // calls into later work).
 void scr_post_scores();
@@ -96,10 +80,14 @@ void scr_post_run_popup_choice(obj_ctrl& c);
 // Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
 // loading screen's stretch of the controller's update.
 void scr_spinner_angles(obj_ctrl& c);
-// The loading screen starts to close (alarms 7 and 10).
-void scr_loading_screen_close(obj_ctrl& c);
 // The backend key login with scr_run_flox_events as its result handler.
 void scr_flox_key_login(const std::string& key);
+// The game's store page, and "hasRated" 1.
+void scr_launch_store();
+// Asks the backend for its time so the reminders are scheduled from it.
+void scr_push_notification_request();
+// Store-page openings and server-time requests made so far (until their services take them).
+extern int storeLaunches, pushNotificationRequests;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);
 // Backend key logins started so far (until the backend client takes them over).

@@ -16,6 +16,9 @@ plat::Instance* createCharacter(double x, double y, int depth) {
 }
 
 void finishRunsAtRoomEnd(obj_ctrl& c) { scr_finish_runs_at_room_end(c); }
+void dropRunsAtRoomEnd() {
+  for (obj_character* ch : plat::rt().all<obj_character>()) ch->runFinished = 1;
+}
 
 void setReadyCheck(plat::Instance& character, int value) {
   if (auto* c = dynamic_cast<obj_character_parent*>(&character)) c->readyCheck = value;

@@ -20,6 +20,9 @@ void launchCharacters(double impulse);
 
 // Every player's character still in the room ends its run ("Score", "climbking") with c.
 void finishRunsAtRoomEnd(obj_ctrl& c);
+// Every player's character in the room is marked as done without ending its run: the profile
+// was replaced under it, so nothing of the run may be written into the new one.
+void dropRunsAtRoomEnd();
 
 // Creates the ground slab obj_world_wall at (x, y).
 void createGroundSlab(double x, double y, int depth);

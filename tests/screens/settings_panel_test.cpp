@@ -1,0 +1,332 @@
+// The settings panel and "Options.ini": openings, closings, sliders, toggles, the cloud
+// buttons' road, End Run and the popups drawn above the panel.
+#include <string>
+#include <vector>
+
+#include "../controller/fixture.h"
+#include "controller/options.h"
+#include "platform/services/analytics.h"
+#include "platform/services/notifications.h"
+#include "platform/services/rewarded_video.h"
+#include "platform/settings/settings.h"
+#include "world/character.h"
+
+namespace {
+
+Game& title(Game& g) {
+  g.start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  g.ctrl().alarm[10] = -1;
+  scr_init_loading_screen(g.ctrl());
+  g.step(2);  // the character has its body (and its health) from its first frame
+  return g;
+}
+
+void openOverTitle(Game& g) {
+  obj_ctrl& c = g.ctrl();
+  c.settingsMenu = 1;
+  scr_init_settings(c);
+}
+
+void openAsPause(Game& g) {
+  g.ctrl().gameState = 0;
+  scr_launch_settings();
+}
+
+bool iniHas(Game& g, const char* key) {
+  return g.engine->files().iniKeyExists(opts::kFile, opts::kSection, key);
+}
+double iniGet(Game& g, const char* key) {
+  return g.engine->files().iniReadReal(opts::kFile, opts::kSection, key, -99);
+}
+
+void tap(Game& g, const ui::Button& b) { g.tap(b.X, b.Y); }
+
+}  // namespace
+
+TEST_F(GameTest, OptionsReadDefaultsForAMissingFileAndAPartialOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, double>> stored;
+    int analytics, notifications, quality;
+    double sfx, music;
+  } cases[] = {
+      {"no file", {}, 0, 1, 0, 1, 1},
+      {"partial", {{"Music", 0.25}, {"LowQualityMode", 1}}, 0, 1, 1, 1, 0.25},
+      {"all set", {{"Analytics", 1}, {"PushNotifications", 0}, {"LowQualityMode", 0}, {"SoundFX", 0.5}, {"Music", 0}},
+       1, 0, 0, 0.5, 0},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    {
+      plat::files::Files f(dir.path);
+      for (auto [key, v] : k.stored) f.iniWriteReal(opts::kFile, opts::kSection, key, v);
+    }
+    dir_ = dir.path;
+    Game& g = title(launch());
+    openOverTitle(g);
+    obj_ctrl& c = g.ctrl();
+    EXPECT_EQ(c.settingsAnalyticsOn.Index, k.analytics) << k.name;
+    EXPECT_EQ(c.settingsNotifications.Index, k.notifications) << k.name;
+    EXPECT_EQ(c.settingsPerformance.Index, k.quality) << k.name;
+    EXPECT_EQ(global.lowQualityMode, k.quality) << k.name;
+    EXPECT_DOUBLE_EQ(global.settingsSoundFX, k.sfx) << k.name;
+    EXPECT_DOUBLE_EQ(global.settingsMusic, k.music) << k.name;
+    EXPECT_DOUBLE_EQ(g.engine->audio().groupGain(plat::audio::kSfxGroup), k.sfx) << k.name;
+    EXPECT_DOUBLE_EQ(g.engine->audio().groupGain(plat::audio::kMusicGroup), k.music) << k.name;
+    // The automatic frame-rate test runs only while the quality key is absent.
+    const bool hasQuality = !k.stored.empty();
+    EXPECT_EQ(c.fpsTestActive, hasQuality ? 0 : 1) << k.name;
+    // Reading never writes: a missing file stays missing.
+    if (k.stored.empty()) {
+      EXPECT_FALSE(g.engine->files().exists(opts::kFile)) << k.name;
+    }
+    game_.reset();
+  }
+}
+
+TEST_F(GameTest, PanelOpensOverTheTitleAndAsThePauseMenu) {
+  struct Case {
+    const char* name;
+    void (*open)(Game&);
+    int state;
+    bool paused;
+    bool cloudLive;
+  } cases[] = {{"title", openOverTitle, 3, false, true}, {"pause", openAsPause, 1, true, false}};
+  double rateY[2] = {0, 0};
+  int i = 0;
+  for (const Case& k : cases) {
+    Game& g = title(launch({.debug = true}));
+    g.step();
+    k.open(g);
+    obj_ctrl& c = g.ctrl();
+    EXPECT_EQ(c.settingsMenu, 1) << k.name;
+    EXPECT_EQ(c.gameState, k.state) << k.name;
+    EXPECT_EQ(g.engine->physics().paused(), k.paused) << k.name;
+    rateY[i++] = c.settingsRate.Y;
+    // Cloud buttons act only outside a run, End Run only in one.
+    global.floxLoggedIn = 0;
+    const int logins = floxKeyLogins;
+    tap(g, c.settingsCloudSave);
+    EXPECT_EQ(floxKeyLogins - logins, k.cloudLive ? 1 : 0) << k.name;
+    ASSERT_NE(g.rt().first<obj_character>(), nullptr);
+    tap(g, c.settingsEndRun);
+    // Looked up again: a character whose run ended may be gone.
+    const auto* ch = g.rt().first<obj_character>();
+    EXPECT_EQ(ch && ch->hp > 0, k.cloudLive) << k.name;
+    global.launchFloxSave = 0;
+  }
+  EXPECT_GT(rateY[1], rateY[0]);  // one step lower in the pause menu
+}
+
+TEST_F(GameTest, PanelClosesByEveryRoadButNotUnderTheLoadingScreen) {
+  enum Road { CloseButton, BackKey, CharacterGone, NoHealth };
+  for (Road road : {CloseButton, BackKey, CharacterGone, NoHealth}) {
+    for (bool loading : {false, true}) {
+      TempDir dir;
+      dir_ = dir.path;
+      Game& g = title(launch());
+      openAsPause(g);
+      obj_ctrl& c = g.ctrl();
+      c.loadingScreen = loading ? 1 : 0;
+      g.engine->gfx().clearReleasedTextures();
+      auto* ch = g.rt().first<obj_character>();
+      switch (road) {
+        case CloseButton: tap(g, c.settingsButton); break;
+        case BackKey:
+          g.engine->input().keyDown(plat::input::Key::Backspace);
+          g.step();
+          g.engine->input().keyUp(plat::input::Key::Backspace);
+          break;
+        case CharacterGone: g.rt().destroy(ch); g.step(2); break;
+        case NoHealth: ch->hp = 0; g.step(); break;
+      }
+      const std::string name = std::to_string(road) + (loading ? " under loading" : "");
+      if (loading) {
+        EXPECT_EQ(c.settingsMenu, 1) << name;
+        EXPECT_EQ(c.gameState, 1) << name;
+        game_.reset();
+        continue;
+      }
+      EXPECT_EQ(c.settingsMenu, 0) << name;
+      EXPECT_EQ(c.gameState, 0) << name;
+      EXPECT_FALSE(g.engine->physics().paused()) << name;
+      EXPECT_EQ(c.settingsSurface, -1) << name;
+      const auto& rel = g.engine->gfx().releasedTextures();
+      EXPECT_NE(std::find(rel.begin(), rel.end(), g.engine->gfx().sprite("spr_settings_background")), rel.end())
+          << name;
+      game_.reset();
+    }
+  }
+}
+
+TEST_F(GameTest, SlidersFollowTheFingerAndEveryReleaseWritesBothVolumes) {
+  Game& g = title(launch());
+  openOverTitle(g);
+  obj_ctrl& c = g.ctrl();
+  plat::input::Input& in = g.engine->input();
+  // A release that touched no slider still writes both volumes and the ad volume.
+  g.tap(c.settingsX + 450, c.settingsY + 5);
+  EXPECT_EQ(iniGet(g, "SoundFX"), 1);
+  EXPECT_EQ(iniGet(g, "Music"), 1);
+  EXPECT_DOUBLE_EQ(g.engine->ads().clip().volume, 100);
+
+  const ui::Slider s = c.settingsMusic;
+  in.press(0, s.L + 0.25 * (s.R - s.L), s.Y);
+  g.step();
+  EXPECT_NEAR(global.settingsMusic, 0.25, 1e-9);
+  // Past the right end and out of the box: clamped, still following.
+  in.move(0, s.R + 300, s.B + 400);
+  g.step();
+  EXPECT_DOUBLE_EQ(global.settingsMusic, 1);
+  in.move(0, s.L - 300, s.T - 400);
+  g.step();
+  EXPECT_DOUBLE_EQ(global.settingsMusic, 0);
+  EXPECT_DOUBLE_EQ(g.engine->audio().groupGain(plat::audio::kMusicGroup), 0);  // silent while held
+  EXPECT_EQ(iniGet(g, "Music"), 1);  // not written before the release
+  EXPECT_DOUBLE_EQ(global.settingsSoundFX, 1);  // the other slider did not move
+  in.release(0, s.L - 300, s.T - 400);
+  g.step();
+  EXPECT_EQ(iniGet(g, "Music"), 0);
+  EXPECT_EQ(iniGet(g, "SoundFX"), 1);
+  EXPECT_EQ(c.settingsMusic.Started, 0);
+  EXPECT_DOUBLE_EQ(g.engine->ads().clip().volume, 100);  // the larger of the two
+  // A press outside the box moves nothing.
+  in.press(0, s.L + 10, s.B + 200);
+  g.step();
+  in.move(0, s.R, s.Y);
+  g.step();
+  EXPECT_DOUBLE_EQ(global.settingsMusic, 0);
+  in.release(0, s.R, s.Y);
+  g.step();
+}
+
+TEST_F(GameTest, TogglesFlipWriteAndTakeEffect) {
+  Game& g = title(launch());
+  obj_ctrl& c = g.ctrl();
+  c.fpsTestActive = c.fpsTestNotify = 1;
+  g.engine->notifications().schedule(1e9, "t", "x", "oneHour");
+  g.engine->settings().trackingId = "UA-test";
+  openOverTitle(g);
+  const int requests = pushNotificationRequests;
+
+  tap(g, c.settingsAnalyticsOn);
+  EXPECT_EQ(c.settingsAnalyticsOn.Index, 1);
+  EXPECT_EQ(iniGet(g, "Analytics"), 1);
+  EXPECT_TRUE(g.engine->analytics().started());
+  tap(g, c.settingsAnalyticsOn);
+  EXPECT_EQ(iniGet(g, "Analytics"), 0);
+  EXPECT_FALSE(g.engine->analytics().started());
+
+  tap(g, c.settingsNotifications);  // on -> off
+  EXPECT_EQ(iniGet(g, "PushNotifications"), 0);
+  EXPECT_TRUE(g.engine->notifications().pending().empty());
+  EXPECT_EQ(pushNotificationRequests, requests);
+  tap(g, c.settingsNotifications);  // off -> on asks the backend's time
+  EXPECT_EQ(iniGet(g, "PushNotifications"), 1);
+  EXPECT_EQ(pushNotificationRequests, requests + 1);
+
+  tap(g, c.settingsPerformance);
+  EXPECT_EQ(iniGet(g, "LowQualityMode"), 1);
+  EXPECT_EQ(global.lowQualityMode, 1);
+  EXPECT_EQ(c.fpsTestActive, 0);
+  EXPECT_EQ(c.fpsTestNotify, 0);
+  tap(g, c.settingsPerformance);
+  EXPECT_EQ(global.lowQualityMode, 0);
+  EXPECT_TRUE(iniHas(g, "LowQualityMode"));
+
+  // The next launch reads them back, and the frame-rate test no longer runs.
+  game_.reset();
+  Game& g2 = title(launch());
+  openOverTitle(g2);
+  EXPECT_EQ(g2.ctrl().settingsAnalyticsOn.Index, 0);
+  EXPECT_EQ(g2.ctrl().settingsNotifications.Index, 1);
+  EXPECT_EQ(g2.ctrl().fpsTestActive, 0);
+}
+
+TEST_F(GameTest, CloudButtonsTakeTheSignInAndLoginRoad) {
+  enum Who { SignedOut, SignedIn, LoggedIn, Debug };
+  struct Case {
+    Who who;
+    bool load;
+  };
+  for (Who who : {SignedOut, SignedIn, LoggedIn, Debug}) {
+    for (bool load : {false, true}) {
+      TempDir dir;
+      dir_ = dir.path;
+      Game& g = title(launch({.debug = who == Debug}));
+      if (who == SignedIn || who == LoggedIn) {
+        g.engine->gameService().signIn();
+        g.step(2);
+      }
+      global.floxLoggedIn = who == LoggedIn ? 1 : 0;
+      openOverTitle(g);
+      obj_ctrl& c = g.ctrl();
+      const int logins = floxKeyLogins;
+      const bool wasSignedIn = g.engine->gameService().signedIn();
+      tap(g, load ? c.settingsCloudLoad : c.settingsCloudSave);
+      const int flag = load ? global.launchFloxLoad : global.launchFloxSave;
+      const int other = load ? global.launchFloxSave : global.launchFloxLoad;
+      const std::string name = std::to_string(who) + (load ? " load" : " save");
+      EXPECT_EQ(other, 0) << name;
+      switch (who) {
+        case SignedOut:
+          EXPECT_FALSE(wasSignedIn) << name;
+          EXPECT_EQ(flag, 1) << name;
+          EXPECT_EQ(c.loadingScreen, 0) << name;
+          g.step(2);  // the sign-in answers; its result starts the login for the pending action
+          EXPECT_EQ(floxKeyLogins - logins, 1) << name;
+          EXPECT_EQ(c.loadingScreen, 0) << name;
+          break;
+        case SignedIn:
+        case Debug:
+          EXPECT_EQ(flag, 1) << name;
+          EXPECT_EQ(floxKeyLogins - logins, 1) << name;
+          EXPECT_EQ(c.loadingScreen, 0) << name;
+          break;
+        case LoggedIn:
+          EXPECT_EQ(flag, 0) << name;
+          EXPECT_EQ(floxKeyLogins, logins) << name;
+          EXPECT_EQ(c.loadingScreen, 1) << name;
+          EXPECT_EQ(c.loadingScreenTextTop, load ? 99 : 100) << name;
+          // Until the backend serves it the request fails, and the screen closes in time.
+          g.step();
+          EXPECT_EQ(c.loadingScreenTextTop, load ? 102 : 101) << name;
+          EXPECT_EQ(c.alarm[7], 120) << name;
+          g.step(140);
+          EXPECT_EQ(c.loadingScreen, 0) << name;
+          break;
+      }
+      game_.reset();
+    }
+  }
+}
+
+TEST_F(GameTest, PopupsAboveThePanelStopItsControls) {
+  for (int which = 0; which < 2; ++which) {
+    TempDir dir;
+    dir_ = dir.path;
+    Game& g = title(launch());
+    openAsPause(g);
+    obj_ctrl& c = g.ctrl();
+    if (which == 0) c.purchaseConfirmation = 1;
+    else c.specialPopup = 1;
+    tap(g, c.settingsEndRun);
+    ASSERT_NE(g.rt().first<obj_character>(), nullptr) << which;
+    EXPECT_GT(g.rt().first<obj_character>()->hp, 0) << which;
+    tap(g, c.settingsPerformance);
+    EXPECT_EQ(c.settingsPerformance.Index, 0) << which;
+    g.engine->input().keyDown(plat::input::Key::Backspace);
+    g.step();
+    g.engine->input().keyUp(plat::input::Key::Backspace);
+    EXPECT_EQ(c.settingsMenu, 1) << which;
+    EXPECT_FALSE(iniHas(g, "SoundFX")) << which;  // releases under the popup write nothing
+    // Once the popup is gone End Run ends the run; the panel closes itself the frame after.
+    c.purchaseConfirmation = c.specialPopup = 0;
+    tap(g, c.settingsEndRun);
+    g.step();
+    EXPECT_EQ(c.settingsMenu, 0) << which;
+    EXPECT_NE(c.gameState, 1) << which;
+    game_.reset();
+  }
+}
