@@ -2,6 +2,7 @@
 // Kinds of later work that the controller creates, finds or reads. Each holds the fields the
 // controller uses and nothing else yet.
 #include "platform/core/instance.h"
+#include "services/backend_ctrl.h"
 #include "world/ghost.h"
 
 // TODO(obj_character_tutorial): the tutorial guide (a character kind) and its eleven parts.
@@ -14,5 +15,3 @@ class obj_character_tutorial : public plat::Instance {
   void onAlarm(int index) override;
 };
 
-// TODO(obj_backend_ctrl): configures and drives the backend client.
-class obj_backend_ctrl : public plat::Instance {};

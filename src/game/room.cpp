@@ -3,6 +3,7 @@
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
 #include "platform/platform.h"
+#include "services/backend_ctrl.h"
 #include "world/contacts.h"
 #include "world/walls.h"
 
@@ -12,11 +13,16 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.width = 1080;
   runtime.room.height = 290000;
   runtime.room.placed.clear();
+  // A new game run talks to the backend through a client made anew from its local data.
+  backend_forget_client();
   // TODO(placed instances): the debug tuning object, the ad and share controllers.
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_ctrl>(0, 0, 5); });
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_application_surface_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([] { scr_create_side_walls(); });
-  runtime.onGameRestart = resetGlobals;
+  runtime.onGameRestart = [] {
+    resetGlobals();
+    backend_forget_client();
+  };
   // Characters and blocks touch only the kinds the world names.
   if (plat::physics::World* world = plat::sys().physics) scr_register_contacts(*world);
 }

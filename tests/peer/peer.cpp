@@ -179,11 +179,13 @@ struct Peer::Impl {
   bool stopping = false;
   std::map<std::pair<std::string, std::string>, std::function<Reply(const Recorded&)>> rules;
   std::vector<Recorded> recorded;
+  std::function<Reply(const Recorded&)> otherwise;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     Recorded rec;
     rec.method = req.method;
     rec.path = req.path;
+    rec.target = req.target;
     rec.body = req.body;
     for (const auto& [k, v] : req.headers) rec.headers[lower(k)] = v;
 
@@ -193,6 +195,7 @@ struct Peer::Impl {
       recorded.push_back(rec);
       auto it = rules.find({req.method, req.path});
       if (it != rules.end()) rule = it->second;
+      else if (otherwise) rule = otherwise;
     }
     Reply reply = rule ? rule(rec) : Reply::json(R"({"message":"no such route"})", 404);
 
@@ -274,6 +277,11 @@ void Peer::on(const std::string& method, const std::string& path,
               std::function<Reply(const Recorded&)> answer) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->rules[{method, path}] = std::move(answer);
+}
+
+void Peer::fallback(std::function<Reply(const Recorded&)> answer) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->otherwise = std::move(answer);
 }
 
 std::vector<Recorded> Peer::requests() const {

@@ -40,6 +40,7 @@ class Authority {
 struct Recorded {
   std::string method;
   std::string path;
+  std::string target;  // the request target as sent, percent-encoding and all
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 };
@@ -81,6 +82,9 @@ class Peer {
   void on(const std::string& method, const std::string& path, Reply reply);
   void on(const std::string& method, const std::string& path,
           std::function<Reply(const Recorded&)> answer);
+
+  // Answers every request that no rule names (instead of the 404).
+  void fallback(std::function<Reply(const Recorded&)> answer);
 
   std::vector<Recorded> requests() const;
   std::size_t requestCount() const;

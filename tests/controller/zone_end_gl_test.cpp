@@ -1,0 +1,57 @@
+// The zone's end drawn by the real renderer: the transition's picture of zone 1 shows its
+// pieces; pictures of the ceremony at its reveal, the transition screen and zone 1 in play.
+#include "controller/transition.h"
+#include "gl_fixture.h"
+
+namespace {
+
+double grey(const plat::gfx::Rgba& p) { return (p.r + p.g + p.b) / 3.0; }
+
+// A started game past the loading screen, in a run with the camera following the character.
+obj_ctrl& playing(GlGame& g) {
+  g.rt().start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  obj_ctrl& c = g.ctrl();
+  c.loadingScreen = 0;
+  c.alarm[10] = -1;
+  g.step(2);
+  c.gameState = 0;
+  c.cameraState = 0;
+  return c;
+}
+
+}  // namespace
+
+TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
+  GlGame g(dir_);
+  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  obj_ctrl& c = playing(g);
+  g.step(30);
+
+  // The ceremony at its reveal.
+  c.beltUpDisplay = 1;
+  c.beltUpTransition = 1;
+  c.gameState = 1;
+  while (c.beltUpWait < 196) g.step();
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("belt-up.png")));
+
+  // The transition screen into zone 1; its blurred zone shows the winter scene: sky above,
+  // the dark trees at both edges and the ground along the bottom.
+  while (c.transitionScreenWait < 150) g.step();
+  plat::gfx::Image zone;
+  ASSERT_TRUE(g.gfx().surfaceRead(c.transitionScreenSurface, zone));
+  const int W = zone.width, H = zone.height;
+  const double sky = grey(zone.get(W / 2, H / 8));
+  const double groundRow = grey(zone.get(W / 2, H - 60));
+  const double leftTree = grey(zone.get(60, H - 520)), middle = grey(zone.get(W / 2, H - 520));
+  EXPECT_GT(std::abs(sky - groundRow), 20);
+  EXPECT_GT(std::abs(leftTree - middle), 15);
+  EXPECT_GT(std::abs(grey(zone.get(W - 60, H - 520)) - middle), 15);
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("transition.png")));
+
+  // Zone 1 in play, the camera down on its new ground.
+  while (c.transitionScreen == 1) g.step();
+  g.step(90);
+  ASSERT_EQ(c.stageNumberOnDisplay, 1);
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("zone-1.png")));
+}
