@@ -7,6 +7,7 @@
 #include "common/helpers.h"
 #include "controller/backdrop.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "controller/transition.h"
 #include "controller/world_links.h"
 #include "platform/audio/audio.h"
@@ -23,17 +24,12 @@ constexpr double kBannerY = 360;
 constexpr double kCaptionY = 560, kBeltNameY = 660;
 constexpr double kBeltOnBannerScale = 0.45;
 
-plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
-double guiW() { return gfx() ? gfx()->guiWidth() : 1080; }
-double guiH() { return gfx() ? gfx()->guiHeight() : 1920; }
-double approach(double a, double b, double f) { return a + f * (b - a); }
-
-obj_character_parent* character() { return dynamic_cast<obj_character_parent*>(ctrl_world::player()); }
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using screen::approach;
+using screen::character;
+using screen::gfx;
+using screen::guiH;
+using screen::guiW;
+using screen::upper;
 
 void makeParticles(obj_ctrl& c) {
   plat::gfx::Renderer* g = gfx();

@@ -7,6 +7,7 @@
 #include "common/helpers.h"
 #include "controller/backdrop.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "controller/sky.h"
 #include "controller/world_links.h"
 #include "platform/audio/audio.h"
@@ -26,17 +27,12 @@ constexpr double kCaptionY = 190, kNameY = 290, kRangeY = 390;
 constexpr int kPictureW = 700, kPictureH = 900;
 constexpr double kRoomSpeed = 60;
 
-plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
-double guiW() { return gfx() ? gfx()->guiWidth() : 1080; }
-double guiH() { return gfx() ? gfx()->guiHeight() : 1920; }
-double approach(double a, double b, double f) { return a + f * (b - a); }
-
-obj_character_parent* character() { return dynamic_cast<obj_character_parent*>(ctrl_world::player()); }
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using screen::approach;
+using screen::character;
+using screen::gfx;
+using screen::guiH;
+using screen::guiW;
+using screen::upper;
 
 std::string feet(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
