@@ -4,6 +4,7 @@
 
 #include "common/sprite_info.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
@@ -13,12 +14,11 @@
 
 namespace {
 
+using screen::approach;
+using screen::gfx;
+
 constexpr int kCaptions = 25, kTips = 13;
 constexpr int kCharacterW = 700, kCharacterH = 900;
-
-double approach(double a, double b, double f) { return a + f * (b - a); }
-
-plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
 
 void dropCharacterPicture(obj_ctrl& c) {
   if (c.loadingScreenCharacterSprite >= 0)

@@ -8,6 +8,7 @@
 #include "controller/later_kinds.h"
 #include "controller/levelup_banner.h"
 #include "controller/options.h"
+#include "controller/screen_helpers.h"
 #include "controller/settings.h"
 #include "controller/tutorial_states.h"
 #include "controller/world_links.h"
@@ -33,6 +34,8 @@
 
 namespace {
 
+using screen::approach;
+
 constexpr double kRoomSpeed = 60;
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -55,7 +58,6 @@ plat::Runtime& R() { return plat::rt(); }
 double roomW() { return R().room.width; }
 double roomH() { return R().room.height; }
 
-double approach(double a, double b, double f) { return a + f * (b - a); }
 
 // Height of the character's picture less its y origin: how far its feet reach below its
 // centre, before the character's scale.

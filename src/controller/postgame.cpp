@@ -8,6 +8,7 @@
 #include "common/sprite_info.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
@@ -16,14 +17,15 @@
 
 namespace {
 
+using screen::gfx;
+using screen::guiH;
+using screen::guiW;
+
 constexpr double kFade = 0.05;
 constexpr double kRetrySlide = 0.1;
 constexpr double kRetryRestFromBottom = 450;
 constexpr double kRateWidth = 300, kRateAbove = 20, kRateBelow = 109;
 
-plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
-double guiW() { return gfx() ? gfx()->guiWidth() : 1080; }
-double guiH() { return gfx() ? gfx()->guiHeight() : 1920; }
 
 using sprites::height;
 using sprites::info;

@@ -4,11 +4,15 @@
 
 #include "controller/backdrop.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
 
 namespace {
+
+using screen::guiH;
+using screen::guiW;
 
 constexpr const char* kPanel = "spr_store_popup_wood";
 constexpr const char* kClose = "spr_store_unequip";
@@ -26,8 +30,6 @@ bool exists(int picture) {
   return info(picture) != nullptr;
 }
 
-double guiW() { return plat::sys().gfx ? plat::sys().gfx->guiWidth() : 1080; }
-double guiH() { return plat::sys().gfx ? plat::sys().gfx->guiHeight() : 1920; }
 
 void placeExit(obj_ctrl& c) {
   const plat::assets::Registry* a = plat::sys().assets;

@@ -7,6 +7,7 @@
 #include "common/global.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "controller/screens.h"
 #include "platform/assets/registry.h"
 #include "platform/audio/audio.h"
@@ -20,6 +21,10 @@
 
 namespace {
 
+using screen::gfx;
+using screen::guiH;
+using screen::guiW;
+
 using plat::gfx::Renderer;
 
 // Inside a row, from its centre, at scale 1: the prize slot on the left, the stage text above
@@ -32,9 +37,6 @@ constexpr double kPrizeBox = 175;
 constexpr double kRowGap = 60;
 constexpr double kPopupTop = 10;
 
-Renderer* gfx() { return plat::sys().gfx; }
-double guiW() { return gfx() ? gfx()->guiWidth() : 1080; }
-double guiH() { return gfx() ? gfx()->guiHeight() : 1920; }
 
 // Sizes from the manifest, so the layout is the same with or without a renderer.
 const plat::assets::SpriteInfo* info(const char* name) {
