@@ -1,5 +1,5 @@
-// The achievements menu, the achievement popup at its stamp and the reward popup over a run,
-// drawn by the real renderer (OpenGL on Mesa through SDL's offscreen driver) into docs/. A
+// The achievements menu, the achievement popup at its stamp, the reward popup over a run, the
+// loading screen and the settings panel (over the title and as the pause menu), drawn by the real renderer (OpenGL on Mesa through SDL's offscreen driver) into docs/. A
 // minute of software rendering, so it runs only when asked: TUMBLECREST_UPDATE_DOCS=1 writes
 // docs/, TUMBLECREST_PICTURES=1 writes the temporary folder.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
+#include "controller/settings.h"
 #include "game/room.h"
 #include "platform/engine.h"
 #include "platform/gfx/image.h"
@@ -108,6 +109,37 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
   scr_double_shurikens_init(1, 60);
   step(40);
   shot("reward-popup.png");
+}
+
+TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
+  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
+  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
+  if (!(docs && std::string(docs) == "1") && !(pictures && std::string(pictures) == "1"))
+    GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
+  if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  ASSERT_TRUE(launch());
+  // The start-up screen once its character has grown in.
+  step(90);
+  ASSERT_EQ(ctrl().loadingScreen, 1);
+  shot("loading.png");
+
+  for (int i = 0; i < 900 && ctrl().loadingScreen; ++i) step();
+  step(30);
+  ctrl().settingsMenu = 1;
+  scr_init_settings(ctrl());
+  step(40);
+  shot("settings.png");
+  ctrl().settingsMenu = 0;
+  step(10);
+
+  support::ScriptedPlayer player([this] { return engine_->step(); }, 11);
+  ASSERT_TRUE(player.playUntil(support::PlayerPhase::Climbing, 3000));
+  step(60);
+  scr_launch_settings();
+  step(40);
+  ASSERT_EQ(ctrl().settingsMenu, 1);
+  shot("settings-pause.png");
 }
 
 }  // namespace

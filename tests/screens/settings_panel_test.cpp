@@ -330,3 +330,63 @@ TEST_F(GameTest, PopupsAboveThePanelStopItsControls) {
     game_.reset();
   }
 }
+
+// One launch through touches only: the start-up screen, Settings on the title, the music
+// slider dragged to nothing and released, low quality on, the panel closed; Play, the pause
+// corner, End Run and the post-game screen. The next launch finds the options where they were.
+TEST_F(GameTest, ALaunchThroughTouchesSetsTheOptionsAndEndsARunFromThePause) {
+  Game& g = launch();
+  g.start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  obj_ctrl& c = g.ctrl();
+  plat::input::Input& in = g.engine->input();
+  ASSERT_EQ(c.loadingScreen, 1);
+  for (int i = 0; i < 900 && c.loadingScreen; ++i) g.step();
+  ASSERT_EQ(c.loadingScreen, 0);
+  const double roomH = g.rt().room.height;
+  for (int i = 0; i < 3000 && c.camY != roomH - c.viewH; ++i) g.step();
+
+  tap(g, c.uiSettings);
+  ASSERT_EQ(c.settingsMenu, 1);
+  const ui::Slider s = c.settingsMusic;
+  in.press(0, s.R - 5, s.Y);
+  g.step();
+  in.move(0, s.L - 100, s.Y);
+  g.step();
+  EXPECT_DOUBLE_EQ(g.engine->audio().groupGain(plat::audio::kMusicGroup), 0);
+  EXPECT_EQ(iniGet(g, "Music"), 1);  // written only at the release
+  in.release(0, s.L - 100, s.Y);
+  g.step();
+  EXPECT_EQ(iniGet(g, "Music"), 0);
+  EXPECT_EQ(iniGet(g, "SoundFX"), 1);
+  tap(g, c.settingsPerformance);
+  EXPECT_EQ(global.lowQualityMode, 1);
+  tap(g, c.settingsButton);
+  for (int i = 0; i < 120 && c.settingsMenu; ++i) g.step();
+  ASSERT_EQ(c.settingsMenu, 0);
+  EXPECT_EQ(c.gameState, 3);
+
+  const plat::gfx::View& v = g.engine->gfx().view();
+  const double gw = g.engine->gfx().guiWidth(), gh = g.engine->gfx().guiHeight();
+  g.tap((c.nextLevel.X - v.x) * gw / v.w, (c.nextLevel.Y - v.y) * gh / v.h);
+  for (int i = 0; i < 600 && !(c.gameState == 0 && c.cameraState == 0); ++i) g.step();
+  ASSERT_EQ(c.gameState, 0);
+  g.step(30);
+  g.tap(gw - 100, 100);  // the pause corner
+  ASSERT_EQ(c.gameState, 1);
+  ASSERT_EQ(c.settingsMenu, 1);
+  EXPECT_TRUE(g.engine->physics().paused());
+  tap(g, c.settingsEndRun);
+  for (int i = 0; i < 600 && c.gameState != 4; ++i) g.step();
+  EXPECT_EQ(c.gameState, 4);
+  EXPECT_EQ(c.settingsMenu, 0);
+
+  game_.reset();
+  Game& g2 = title(launch());
+  openOverTitle(g2);
+  EXPECT_EQ(global.lowQualityMode, 1);
+  EXPECT_EQ(g2.ctrl().settingsPerformance.Index, 1);
+  EXPECT_DOUBLE_EQ(global.settingsMusic, 0);
+  EXPECT_DOUBLE_EQ(g2.engine->audio().groupGain(plat::audio::kMusicGroup), 0);
+  EXPECT_DOUBLE_EQ(global.settingsSoundFX, 1);
+}
