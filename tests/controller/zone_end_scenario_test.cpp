@@ -1,8 +1,8 @@
-// A run through touches: Play on the title, the first zone's goal, its ceremony and the
+// A run through touches: Play on the title, the first zone's goal caught, its ceremony and the
 // transition into zone 1 with taps at chosen frames, the climb going on there to its death,
 // and the tapped zone retry that replays zone 1.
 #include "controller/world_links.h"
-#include "fixture.h"
+#include "goal_row.h"
 #include "platform/audio/recorder_audio.h"
 #include "world/character.h"
 #include "world/walls.h"
@@ -60,14 +60,21 @@ TEST_F(GameTest, ARunPassesTheFirstGoalIntoZoneOneDiesThereAndRetriesIt) {
   const std::size_t systems = r.particles().systems().size();
   ASSERT_TRUE(stepUntil(g, [&] { return zoneVoices(g) == 1; }, 120));
 
-  // The character reaches the first zone's top and climbs through its goal: the belt is not
-  // owned, so the ceremony runs and hands over to the transition. (The goal beam starts it.)
+  // The character reaches the first zone's top and climbs into its goal: the belt is not
+  // owned, so the beam's flight starts the ceremony, which hands over to the transition.
+  support::ScriptedPlayer player([&g] {
+    g.step();
+    return true;
+  }, 2);  // a fixed player: its climb onto the row reaches the beam
+  const GoalRun run = climbIntoTheFirstGoal(g, player);
+  ASSERT_TRUE(run.caught);
+  ASSERT_TRUE(run.flew);
+  ASSERT_FALSE(g.rt().exists<obj_objective_belt>());
+  ASSERT_EQ(c.beltUpDisplay, 1);
+  ASSERT_EQ(c.beltUpTransition, 1);
+  ASSERT_LT(c.beltUpWait, 60);
   obj_character* ch = g.rt().first<obj_character>();
   ASSERT_NE(ch, nullptr);
-  ctrl_world::placeCharacter(*ch, ch->x, c.stageHeightConverted[0] + 200);
-  c.beltUpDisplay = 1;
-  c.beltUpTransition = 1;
-  c.gameState = 1;
   tapAt(g, [&] { return c.beltUpWait; }, 60);
   EXPECT_EQ(c.beltUpSlideIn, 0);
   tapAt(g, [&] { return c.beltUpWait; }, 250);
