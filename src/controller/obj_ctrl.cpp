@@ -6,6 +6,7 @@
 #include "common/global.h"
 #include "common/sprite_info.h"
 #include "controller/later_kinds.h"
+#include "controller/lesson_one.h"
 #include "controller/levelup_banner.h"
 #include "controller/options.h"
 #include "controller/screen_helpers.h"
@@ -303,7 +304,8 @@ void obj_ctrl::onCreate() {
   // 31.
   scr_belt_up_init(*this);
   scr_transition_init(*this);
-  fullScreenTutorial = 0;
+  fullScreenTutorialAnimation = 0;
+  fullScreenTutorialPart = 0;
   levelDisplayUI = levelDisplay;
   if (g) {
     levelUpSystem = g->particles().systemCreate();
@@ -687,6 +689,7 @@ void obj_ctrl::onUpdate() {
   // TODO(store state).
   scr_title_update(*this);
   scr_tutorial_states_update(*this);
+  scr_lesson_one_update(*this);
   scr_belt_up_update(*this);
   scr_transition_update(*this);
   updateCamera();

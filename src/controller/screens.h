@@ -27,7 +27,8 @@ struct FpsTestState {
 
 // The three full-screen lessons.
 struct LessonState {
-  int fullScreenTutorial = 0;               // lesson 1
+  int fullScreenTutorialAnimation = 0;  // 1 while lesson 1 runs (the guide asks for it)
+  int fullScreenTutorialPart = 0;       // lesson 1's progress, 0..13
   int fullScreenTutorialSecondAnimation = 0;  // lesson 2 running
   int fullScreenTutorialThird = 0;          // lesson 3
   double fullScreenTutorialThirdAlpha = 0;

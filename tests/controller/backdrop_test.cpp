@@ -61,7 +61,7 @@ TEST_F(GameTest, EachOverlayOpensTheBackdropAndSettingsOverTheTitleDoesNot) {
   const Case cases[] = {
       {"ceremony", [](obj_ctrl& k) { k.beltUpDisplay = 1; }, true},
       {"store buy prompt", [](obj_ctrl& k) { k.storeConfirmID = 0; }, true},
-      {"lesson 1", [](obj_ctrl& k) { k.fullScreenTutorial = 1; }, true},
+      {"lesson 1", [](obj_ctrl& k) { k.fullScreenTutorialAnimation = 1; }, true},
       {"lesson 2", [](obj_ctrl& k) { k.fullScreenTutorialSecondAnimation = 1; }, true},
       {"lesson 3", [](obj_ctrl& k) { k.fullScreenTutorialThird = 1; }, true},
       {"loading screen", [](obj_ctrl& k) { k.loadingScreen = 1; }, true},
@@ -73,7 +73,8 @@ TEST_F(GameTest, EachOverlayOpensTheBackdropAndSettingsOverTheTitleDoesNot) {
   };
   for (const Case& k : cases) {
     // Every other condition off.
-    c.beltUpDisplay = c.fullScreenTutorial = c.fullScreenTutorialSecondAnimation = c.fullScreenTutorialThird = 0;
+    c.beltUpDisplay = c.fullScreenTutorialAnimation = 0;
+    c.fullScreenTutorialSecondAnimation = c.fullScreenTutorialThird = 0;
     c.loadingScreen = c.settingsMenu = c.specialPopup = c.purchaseConfirmation = 0;
     c.storeConfirmID = -1;
     c.gameState = 0;

@@ -1,4 +1,5 @@
 // The controller's every-frame work in the tutorial states.
+#include "controller/lesson_one.h"
 #include "controller/tutorial_states.h"
 #include "fixture.h"
 #include "world/character.h"
@@ -32,5 +33,25 @@ TEST_F(GameTest, TutorialStatesFadeTheTitleAndShrinkThePlayerToItsPlaySize) {
     const double settled = ch->x;
     scr_tutorial_states_update(c);
     EXPECT_EQ(ch->x, settled);  // at play size the x is left alone
+  }
+}
+
+// Until lesson 1 is drawn, asking for it closes it at once and hands the run to the player;
+// outside the tutorial states nothing answers the request.
+TEST_F(GameTest, LessonOneRequestClosesAndHandsTheRunToThePlayer) {
+  Game& g = launch();
+  g.start();
+  obj_ctrl& c = g.ctrl();
+  struct Case {
+    int state, wantState, wantFlag;
+  } cases[] = {{6, 5, 0}, {5, 5, 0}, {0, 0, 1}, {4, 4, 1}};
+  for (const Case& k : cases) {
+    c.gameState = k.state;
+    c.fullScreenTutorialAnimation = 1;
+    c.fullScreenTutorialPart = 0;
+    scr_lesson_one_update(c);
+    EXPECT_EQ(c.gameState, k.wantState) << k.state;
+    EXPECT_EQ(c.fullScreenTutorialAnimation, k.wantFlag) << k.state;
+    EXPECT_EQ(c.fullScreenTutorialPart, k.wantFlag ? 0 : 13) << k.state;
   }
 }
