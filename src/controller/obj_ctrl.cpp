@@ -349,11 +349,7 @@ void obj_ctrl::onCreate() {
   // 37.
   scr_sky_streams_create(*this);
   pedistalScaleX = pedistalScaleY = 0.75;
-  // TODO(store confetti): the confetti particle types.
-  if (g) {
-    confettiSystem = g->particles().systemCreate();
-    confettiType = g->particles().typeCreate();
-  }
+  scr_store_particles_create(*this);
   // 38-39.
   storeConfirmSurface = -1;
   scr_store_init(*this);
@@ -482,8 +478,7 @@ void obj_ctrl::onDestroy() {
   if (p.audio) p.audio->stopAll();
   if (p.gfx) {
     plat::gfx::Particles& parts = p.gfx->particles();
-    for (int* sys : {&explosionSystem, &levelUpSystem,
-                     &levelUp2System, &confettiSystem}) {
+    for (int* sys : {&explosionSystem, &levelUpSystem, &levelUp2System}) {
       if (*sys >= 0) {
         parts.emitterDestroyAll(*sys);
         parts.systemClear(*sys);
@@ -491,11 +486,10 @@ void obj_ctrl::onDestroy() {
       }
       *sys = -1;
     }
-    for (int* type : {&partTypeExplosion, &confettiType}) {
-      if (*type >= 0) parts.typeDestroy(*type);
-      *type = -1;
-    }
+    if (partTypeExplosion >= 0) parts.typeDestroy(partTypeExplosion);
+    partTypeExplosion = -1;
   }
+  scr_store_particles_free(*this);
   hud_free(*this);
   scr_sky_streams_free(*this);
   saveXpAndTime();
@@ -578,12 +572,9 @@ void obj_ctrl::runStart() {
                               std::to_string(pushHasHappened), 1);
     ++pushHasHappened;
   }
-  if (p.gfx) {
-    if (confettiSystem >= 0) p.gfx->particles().systemDestroy(confettiSystem);
-    if (confettiType >= 0) p.gfx->particles().typeDestroy(confettiType);
-    if (pregameHighscoreSurface >= 0) p.gfx->surfaceFree(pregameHighscoreSurface);
-  }
-  confettiSystem = confettiType = pregameHighscoreSurface = -1;
+  scr_store_particles_free(*this);
+  if (p.gfx && pregameHighscoreSurface >= 0) p.gfx->surfaceFree(pregameHighscoreSurface);
+  pregameHighscoreSurface = -1;
   {
     DsMap map;
     gameState = map.has(ds::kTutorialComplete) ? 0 : 6;
@@ -686,7 +677,7 @@ void obj_ctrl::onUpdate() {
   // TODO(debug keys, share result, frame-rate test): their per-frame work comes first.
   if (gameState == 0 && !updatePlaying()) return;
   scr_post_game_update(*this);
-  // TODO(store state).
+  if (!scr_store_update(*this)) return;
   scr_title_update(*this);
   scr_tutorial_states_update(*this);
   scr_lesson_one_update(*this);
@@ -974,7 +965,7 @@ void obj_ctrl::onDrawGui() {
   scr_transition_draw_gui(*this);
   // TODO(lesson 1): drawn here, before the title's buttons.
   scr_title_draw_gui(*this);
-  // TODO(store overlay).
+  scr_store_draw_gui(*this);
   scr_post_game_draw_gui(*this);
   scr_level_up_banner_draw_gui(*this);
   scr_settings_draw_gui(*this);

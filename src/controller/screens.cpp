@@ -39,11 +39,6 @@ void scr_init_level_up(obj_ctrl& c) {
 
 void scr_level_up_top_init(obj_ctrl& c) { hud_level_up_top_init(c); }
 
-void scr_store_init(obj_ctrl& c) {
-  // TODO(scr_store_init): the store catalogue (three tabs of six items a page, prices).
-  (void)c;
-}
-
 void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
 }
@@ -98,6 +93,7 @@ void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.settingsSurface);
   freeSurface(c.settingsSurfaceBack);
   freeSurface(c.storeConfirmSurface);
+  freeSurface(c.storeSurfaceScroll);
 }
 
 void obj_character_tutorial::onCreate() { alarm[0] = 1; }

@@ -10,6 +10,7 @@
 #include "controller/loading_screen.h"
 #include "controller/postgame.h"
 #include "controller/settings.h"
+#include "controller/store.h"
 #include "controller/title.h"
 #include "controller/transition.h"
 
@@ -49,15 +50,6 @@ struct HudState {
   int totalShurikenDisplay = 0;  // 1 while the balance banner is out during play
 };
 
-// The store scene and its confetti.
-struct SceneryStoreState {
-  double pedistalScaleToSet = 1;
-  double pedistalScaleX = 0.75, pedistalScaleY = 0.75;
-  int confettiSystem = -1, confettiType = -1;
-  int storeConfirmSurface = -1;
-  int storeConfirmID = -1;  // the store's buy prompt: the item's position, -1 closed
-};
-
 // The special popups, and the slide speed the overlays share.
 struct PopupState {
   int specialPopup = 0;
@@ -70,7 +62,6 @@ struct PopupState {
 void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
-void scr_store_init(obj_ctrl& c);
 // Posts the saved best height to the leaderboard when signed in (declared with the world's
 // calls into later work).
 void scr_post_scores();

@@ -159,8 +159,7 @@ void drawBalance(const obj_ctrl& c, const PedestalScene& p) {
 void openStore(obj_ctrl& c) {
   c.newDisplayStore = 0;
   scr_ds_replace_file(ds::kGameFile, ds::kNewStoreDisplay, 0);
-  // TODO(scr_store_open): gameState = 2 once the store screen runs and can close back to the
-  // title; until then the title stays, so it never locks up in a state nobody leaves.
+  c.gameState = 2;
 }
 
 void openSettings(obj_ctrl& c) {
@@ -280,11 +279,11 @@ void scr_title_draw_scene(obj_ctrl& c) {
   DrawState keep(*g);
   g->setColour(plat::gfx::c_white);
   g->setAlpha(1);
-  // TODO(store): the store particles and the item grid come first in the store.
+  scr_store_draw_under(c);
   const PedestalScene p = scr_title_pedestal(c);
   g->drawSpriteExt(sprite("spr_pedistal"), 0, p.centreX, p.originY, c.pedistalScaleX, c.pedistalScaleY, 0,
                    plat::gfx::c_white, 1);
-  // TODO(store): the store sign over the pedestal.
+  scr_store_draw_sign(c);
   const double ground = groundTop();
   const double spread = width("spr_pedistal") * c.pedistalScaleX * 0.5;
   g->drawSpriteExt(sprite("spr_pregame_grass"), 0, p.left - spread * 0.6, ground, c.pedistalScaleX,
@@ -308,6 +307,7 @@ void scr_title_draw_scene(obj_ctrl& c) {
     ui::draw(c.nextLevel, sprite("spr_play"), c.nextLevel.Clicked == 1 ? 1 : 0, 1);
   }
   drawBalance(c, p);
+  scr_store_draw_captions(c);
 }
 
 void scr_title_draw_gui(obj_ctrl& c) {

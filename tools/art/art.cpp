@@ -17,6 +17,7 @@
 #include "draw.h"
 #include "font_glyphs.h"
 #include "hud_art.h"
+#include "store_art.h"
 #include "level_art.h"
 #include "godray_motes.h"
 
@@ -939,6 +940,8 @@ const std::map<std::string, Painter>& painters() {
       {"ribbon", paintRibbon},     {"knot", paintKnot},         {"share", paintShare},       {"loading", paintLoading},
       {"finger", paintFinger},
       {"level_star", [](Ctx& x) { paintLevelStar(x.cv); }},
+      {"store_back", [](Ctx& x) { paintStoreBack(x.cv, x.frame); }},
+      {"store_arrow", [](Ctx& x) { paintStoreArrow(x.cv, x.frame); }},
       {"level_fill", [](Ctx& x) { paintLevelFill(x.cv, x.frame, x.w, x.h); }},
       {"level_trail", [](Ctx& x) { paintLevelTrail(x.cv, x.a.value("group", "gold"), x.frame, x.w, x.h); }},
       {"godray_mote", [](Ctx& x) { paintGodrayMote(x.cv, x.w, x.h, x.a.value("family", ""), x.a.value("variant", 0)); }},

@@ -24,7 +24,11 @@ bool loadPng(const std::string& path, Image& out) {
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
   img.format = PNG_FORMAT_RGBA;
-  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+  // Animation strips are long and low (the face's 103 frames are 26780 px wide): the ceiling is
+  // on the pixels a picture holds, not on one side.
+  constexpr unsigned long long kMaxSide = 65536, kMaxPixels = 16384ull * 16384ull;
+  if (img.width == 0 || img.height == 0 || img.width > kMaxSide || img.height > kMaxSide ||
+      static_cast<unsigned long long>(img.width) * img.height > kMaxPixels) {
     png_image_free(&img);
     return false;
   }
