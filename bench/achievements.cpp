@@ -11,30 +11,9 @@
 #include "platform/engine.h"
 #include "profile/achievements.h"
 #include "profile/save_map.h"
-#include "support/temp_dir.h"
+#include "title_game.h"
 
 namespace {
-
-struct TitleGame {
-  TempDir temp;
-  std::unique_ptr<plat::Engine> engine;
-  TitleGame() {
-    plat::EngineOptions o;
-    o.headless = true;
-    o.dataDir = temp.path;
-    o.seed = 99;
-    o.manualClock = true;
-    o.unthrottled = true;
-    resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
-    game_setup_room(engine->runtime());
-    engine->runtime().start();
-    for (int i = 0; i < 700; ++i) engine->step();
-    DsMap m;  // a played profile's size
-    for (int i = 0; i < 180; ++i) m.set("filler_" + std::to_string(i), i * 3.25);
-    m.save();
-  }
-};
 
 void BM_IncrementPassingNothing(benchmark::State& state) {
   TitleGame g;

@@ -4,45 +4,25 @@
 // bench_restart's).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <string>
-
-#include "common/global.h"
 #include "controller/obj_ctrl.h"
-#include "game/room.h"
-#include "platform/engine.h"
-#include "profile/save_map.h"
-#include "support/temp_dir.h"
+#include "title_game.h"
 
 namespace {
 
-struct TitleGame {
-  TempDir temp;
-  std::unique_ptr<plat::Engine> engine;
-  TitleGame() {
-    plat::EngineOptions o;
-    o.headless = true;
-    o.dataDir = temp.path;
-    o.seed = 5;
-    o.manualClock = true;
-    o.unthrottled = true;
-    resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
-    game_setup_room(engine->runtime());
-    engine->runtime().start();
-    for (int i = 0; i < 30; ++i) engine->step();
-    DsMap m;
-    for (int i = 0; static_cast<int>(m.map().size()) < 200; ++i) m.set("bench_key_" + std::to_string(i), i * 1.5);
-    m.set("belt_1", 1);
-    m.set("clothes_3", 1);
-    m.save();
-  }
-  obj_ctrl& ctrl() { return *engine->runtime().first<obj_ctrl>(); }
-};
+obj_ctrl& ctrl(TitleGame& g) { return *g.engine->runtime().first<obj_ctrl>(); }
+
+// A couple of owned items among the profile's keys.
+void ownSome() {
+  DsMap m;
+  m.set("belt_1", 1);
+  m.set("clothes_3", 1);
+  m.save();
+}
 
 void BM_StoreInit200Keys(benchmark::State& state) {
-  TitleGame g;
-  obj_ctrl& c = g.ctrl();
+  TitleGame g(30, 190);
+  ownSome();
+  obj_ctrl& c = ctrl(g);
   for (auto _ : state) {
     scr_store_init(c);
     benchmark::DoNotOptimize(c.storeOwnedDisplay);
@@ -52,7 +32,8 @@ BENCHMARK(BM_StoreInit200Keys)->Unit(benchmark::kMicrosecond);
 
 // A room restart's frame: the old controller goes and a new one runs its create handler.
 void BM_ControllerCreation200Keys(benchmark::State& state) {
-  TitleGame g;
+  TitleGame g(30, 190);
+  ownSome();
   for (auto _ : state) {
     g.engine->runtime().roomRestart();
     g.engine->step();
