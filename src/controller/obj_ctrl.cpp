@@ -5,6 +5,7 @@
 
 #include "common/global.h"
 #include "common/sprite_info.h"
+#include "controller/fps_test.h"
 #include "controller/later_kinds.h"
 #include "controller/lesson_one.h"
 #include "controller/levelup_banner.h"
@@ -674,7 +675,8 @@ void obj_ctrl::shurikenSpawn() {
 // Update
 
 void obj_ctrl::onUpdate() {
-  // TODO(debug keys, share result, frame-rate test): their per-frame work comes first.
+  // TODO(debug keys, share result): their per-frame work comes first.
+  scr_fps_test_update(*this);
   if (gameState == 0 && !updatePlaying()) return;
   scr_post_game_update(*this);
   if (!scr_store_update(*this)) return;

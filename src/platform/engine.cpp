@@ -25,6 +25,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/game_service.h"
 #include "platform/services/message_box.h"
+#include "platform/services/number_dialog.h"
 #include "platform/services/notifications.h"
 #include "platform/services/rewarded_video.h"
 #include "platform/services/share_sheet.h"
@@ -66,17 +67,20 @@ struct Engine::Window {
   std::unique_ptr<gfx::GlWindow> gl;
 };
 
-// Draws what the desktop stand-ins show over the game: the message box's texts and the
-// rewarded video's clip. It runs at the end of the screen-space pass, before the frame is shown.
+// Draws what the desktop stand-ins show over the game: the message box's texts, the number
+// dialog and the rewarded video's clip. It runs at the end of the screen-space pass, before
+// the frame is shown.
 class Engine::Overlay : public FrameHooks {
  public:
-  Overlay(gfx::Renderer& r, services::DesktopMessageBox& m, services::DesktopRewardedVideo& a)
-      : r_(r), messages_(m), ads_(a) {}
+  Overlay(gfx::Renderer& r, services::DesktopMessageBox& m, services::DesktopRewardedVideo& a,
+          services::DesktopNumberDialog& n)
+      : r_(r), messages_(m), ads_(a), dialog_(n) {}
 
   void endFrame() override {
     const auto clip = ads_.clip();
     const auto& shown = messages_.shown();
-    if (!clip.showing && shown.empty()) return;
+    const auto* asking = dialog_.current();
+    if (!clip.showing && shown.empty() && !asking) return;
     if (font_ < 0) {
       // The outlined capitals, with the glyph order and separation their manifest entry gives.
       const int spr = r_.sprite("spr_font_outline");
@@ -111,6 +115,16 @@ class Engine::Overlay : public FrameHooks {
       r_.drawRectangle(60, y, w - 60, y + h, gfx::c_black, 0.75);
       r_.drawTextTransformed(w / 2, y + h / 2, wrapped, kScale, kScale, 0);
       y += h + 20;
+    }
+    if (asking) {
+      // The caption over a box holding what has been typed, with a cursor after it.
+      std::string caption = asking->caption;
+      for (auto& c : caption) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const double top = h / 2 - 160, bottom = h / 2 + 160;
+      r_.drawRectangle(80, top, w - 80, bottom, gfx::c_black, 0.85);
+      r_.drawTextTransformed(w / 2, top + 80, caption, kScale, kScale, 0);
+      r_.drawRectangle(160, h / 2 + 10, w - 160, h / 2 + 110, gfx::makeColour(60, 60, 80), 1);
+      r_.drawTextTransformed(w / 2, h / 2 + 60, asking->text + "-", kScale, kScale, 0);
     }
     r_.setFont(oldFont);
     r_.setHAlign(oldH);
@@ -148,6 +162,7 @@ class Engine::Overlay : public FrameHooks {
   gfx::Renderer& r_;
   services::DesktopMessageBox& messages_;
   services::DesktopRewardedVideo& ads_;
+  services::DesktopNumberDialog& dialog_;
   int font_ = -1;
 };
 
@@ -199,6 +214,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   device_->setOsType(options_.os);
   device_->setWindowSize(options_.windowWidth, options_.windowHeight);
   device_->setDisplaySize(options_.windowWidth, options_.windowHeight);
+  // Headless frames take no wall-clock time worth measuring: a busy machine (or a sanitizer
+  // build) must not look like a slow device to the game.
+  device_->setMeasuring(!options_.headless);
 
   settings_ = std::make_unique<Settings>(Settings::loadForGame(dir));
   registry_ = std::make_unique<assets::Registry>(assets::Registry::fromBuild());
@@ -217,6 +235,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       dh = mode.h;
       device_->setDisplaySize(dw, dh);
     }
+    SDL_Window* win = window_->gl->window();
+    device_->setResizer([win](int w, int h) -> std::optional<std::pair<int, int>> {
+      SDL_SetWindowSize(win, w, h);
+      int gw = 0, gh = 0;
+      SDL_GetWindowSize(win, &gw, &gh);
+      if (gw <= 0 || gh <= 0) return std::nullopt;
+      return std::make_pair(gw, gh);
+    });
   }
 
   // Input first, so every later part of the frame sees this frame's touches.
@@ -237,12 +263,16 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   runtime_->addHooks(http_.get());
 
   messages_ = std::make_unique<services::DesktopMessageBox>();
+  numberDialog_ = std::make_unique<services::DesktopNumberDialog>();
+  // While a number dialog is open it takes its keys before the game sees them.
+  input_->setKeyFilter([d = numberDialog_.get()](input::Key k) { return d->type(k); });
   gameService_ = std::make_unique<services::DesktopGameService>(dir, messages_.get());
   ads_ = std::make_unique<services::DesktopRewardedVideo>();
   analytics_ = std::make_unique<services::DesktopAnalytics>(dir);
   notifications_ = std::make_unique<services::DesktopNotifications>(dir, clock_.get());
   share_ = std::make_unique<services::DesktopShareSheet>(dir);
   runtime_->addHooks(messages_.get());
+  runtime_->addHooks(numberDialog_.get());
   runtime_->addHooks(gameService_.get());
   runtime_->addHooks(ads_.get());
   runtime_->addHooks(notifications_.get());
@@ -274,7 +304,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   fileFlush_ = std::make_unique<FileFlush>(*files_);
   runtime_->addHooks(fileFlush_.get());
   // The overlay draws at the end of the screen-space pass, before the renderer shows the frame.
-  overlay_ = std::make_unique<Overlay>(*renderer_, *messages_, *ads_);
+  overlay_ = std::make_unique<Overlay>(*renderer_, *messages_, *ads_, *numberDialog_);
   runtime_->addHooks(overlay_.get());
   runtime_->addHooks(renderer_.get());
 
@@ -290,6 +320,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   p.http = http_.get();
   p.settings = settings_.get();
   p.messages = messages_.get();
+  p.numberDialog = numberDialog_.get();
   p.gameService = gameService_.get();
   p.ads = ads_.get();
   p.analytics = analytics_.get();

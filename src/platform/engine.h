@@ -27,6 +27,7 @@ namespace physics { class World; }
 namespace net { class Http; }
 namespace services {
 class DesktopMessageBox;
+class DesktopNumberDialog;
 class DesktopGameService;
 class DesktopRewardedVideo;
 class DesktopAnalytics;
@@ -92,6 +93,7 @@ class Engine {
   gfx::GlRenderer* glRenderer() { return gl_; }
 
   services::DesktopMessageBox& messages() { return *messages_; }
+  services::DesktopNumberDialog& numberDialog() { return *numberDialog_; }
   services::DesktopGameService& gameService() { return *gameService_; }
   services::DesktopRewardedVideo& ads() { return *ads_; }
   services::DesktopAnalytics& analytics() { return *analytics_; }
@@ -122,6 +124,7 @@ class Engine {
   input::ScriptedInput* scripted_ = nullptr;
   std::unique_ptr<net::Http> http_;
   std::unique_ptr<services::DesktopMessageBox> messages_;
+  std::unique_ptr<services::DesktopNumberDialog> numberDialog_;
   std::unique_ptr<services::DesktopGameService> gameService_;
   std::unique_ptr<services::DesktopRewardedVideo> ads_;
   std::unique_ptr<services::DesktopAnalytics> analytics_;

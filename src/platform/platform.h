@@ -13,6 +13,7 @@ namespace physics { class World; }
 namespace net { class Http; }
 namespace services {
 class MessageBox;
+class NumberDialog;
 class GameService;
 class RewardedVideo;
 class Analytics;
@@ -33,6 +34,7 @@ struct Platform {
   net::Http* http = nullptr;
   Settings* settings = nullptr;
   services::MessageBox* messages = nullptr;
+  services::NumberDialog* numberDialog = nullptr;
   services::GameService* gameService = nullptr;
   services::RewardedVideo* ads = nullptr;
   services::Analytics* analytics = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/device/device.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,56 @@ TEST(DeviceFacts, SettableValues) {
   EXPECT_FALSE(dev.paused());
   dev.setPaused(true);
   EXPECT_TRUE(dev.paused());
+}
+
+TEST(DeviceFps, WithoutMeasuringTheRateStaysNominalAndATestMayFixIt) {
+  Device dev;
+  dev.setMeasuring(false);
+  for (int i = 0; i < 100; ++i) dev.tick(0.1);  // a slow, busy machine
+  EXPECT_EQ(dev.fps(), 60);
+  dev.setFixedFps(30);
+  EXPECT_EQ(dev.fps(), 30);
+  dev.setFixedFps(0);  // nonsense is ignored
+  dev.setFixedFps(std::nan(""));
+  EXPECT_EQ(dev.fps(), 30);
+  dev.setFixedFps(std::nullopt);
+  EXPECT_EQ(dev.fps(), 60);
+  // Measuring again counts from there.
+  dev.setMeasuring(true);
+  for (int i = 0; i < 45; ++i) dev.tick(1.0 / 40);
+  EXPECT_NEAR(dev.fps(), 40, 1e-6);
+}
+
+TEST(DeviceWindow, ResizeKeepsToTheDisplayAndUsesTheResizerWhenThereIsOne) {
+  Device dev;
+  dev.setDisplaySize(1920, 1200);
+  dev.setWindowSize(540, 960);
+  struct Case {
+    int w, h;
+    bool ok;
+  };
+  for (const Case c : {Case{0, 500, false}, Case{500, -1, false}, Case{1921, 600, false},
+                       Case{600, 1201, false}, Case{1920, 1200, true}, Case{1, 1, true}}) {
+    dev.setWindowSize(540, 960);
+    EXPECT_EQ(dev.resizeWindow(c.w, c.h), c.ok) << c.w << "x" << c.h;
+    EXPECT_EQ(dev.windowWidth(), c.ok ? c.w : 540);
+    EXPECT_EQ(dev.windowHeight(), c.ok ? c.h : 960);
+  }
+  // A real window may end up another size than asked (a window manager's limits); the size
+  // it reached is what counts. A failed resize changes nothing.
+  std::vector<std::pair<int, int>> asked;
+  dev.setResizer([&](int w, int h) -> std::optional<std::pair<int, int>> {
+    asked.push_back({w, h});
+    if (w == 777) return std::nullopt;
+    return std::make_pair(w, h - 20);
+  });
+  dev.setWindowSize(540, 960);
+  EXPECT_TRUE(dev.resizeWindow(720, 1000));
+  EXPECT_EQ(dev.windowHeight(), 980);
+  EXPECT_FALSE(dev.resizeWindow(777, 1000));
+  EXPECT_EQ(dev.windowWidth(), 720);
+  EXPECT_FALSE(dev.resizeWindow(5000, 1000));  // refused before it reaches the window
+  EXPECT_EQ(asked.size(), 2u);
 }
 
 }  // namespace

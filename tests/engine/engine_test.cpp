@@ -11,7 +11,10 @@
 
 #include "platform/files/files.h"
 #include "platform/input/input.h"
+#include "platform/device/device.h"
+#include "platform/gfx/recorder.h"
 #include "platform/platform.h"
+#include "platform/services/number_dialog.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -161,6 +164,72 @@ TEST(Engine, RefusesAFolderAsTheInputScript) {
   plat::Engine e(o);
   EXPECT_FALSE(e.ok());
   EXPECT_NE(e.error().find("not a regular file"), std::string::npos) << e.error();
+}
+
+struct DialogAsker : plat::Instance {
+  std::vector<plat::json> answers;
+  std::vector<std::uint64_t> keysSeenAt;
+  void onUpdate() override {
+    auto* in = plat::sys().input;
+    if (in->keyPressed(plat::input::Key::W)) plat::sys().numberDialog->ask("Window Width", 540);
+    for (int d = 0; d <= 9; ++d)
+      if (in->keyPressed(plat::input::digitKey(d))) keysSeenAt.push_back(plat::rt().frameCount());
+  }
+  void onAsync(const plat::AsyncEvent& e) override {
+    if (e.kind == plat::AsyncKind::Dialog) answers.push_back(e.data);
+  }
+};
+
+TEST(Engine, TheNumberDialogTakesScriptedTypingAndTheOverlayDrawsIt) {
+  TempDir temp;
+  const auto script = temp.path / "input.txt";
+  std::ofstream(script) << "1 key w down\n2 key w up\n"
+                           "3 key backspace down\n3 key backspace up\n"
+                           "4 key 7 down\n4 key 7 up\n"
+                           "6 key enter down\n6 key enter up\n"
+                           "8 key 3 down\n8 key 3 up\n";
+  plat::EngineOptions o;
+  o.headless = true;
+  o.frames = 10;
+  o.dataDir = temp.path / "data";
+  o.inputFile = script.string();
+  plat::Engine e(o);
+  ASSERT_TRUE(e.ok()) << e.error();
+  auto* a = e.runtime().create<DialogAsker>(0, 0);
+  e.runtime().start();
+  bool drawn = false;
+  for (int f = 0; f < 10; ++f) {
+    e.step();
+    for (const auto& c : e.recorder()->callsOf(plat::gfx::DrawCall::Kind::Text))
+      if (c.text == "WINDOW WIDTH") drawn = true;
+  }
+  EXPECT_TRUE(drawn);
+  ASSERT_EQ(a->answers.size(), 1u);
+  EXPECT_EQ(a->answers[0]["value"], 547);
+  // Digits typed into the dialog never reached the game; the one after it closed did.
+  EXPECT_EQ(a->keysSeenAt, (std::vector<std::uint64_t>{8}));
+}
+
+TEST(Engine, HeadlessFramesReportTheNominalRateAndResizeTheRecordedWindow) {
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path;
+  o.windowWidth = 540;
+  o.windowHeight = 960;
+  plat::Engine e(o);
+  ASSERT_TRUE(e.ok()) << e.error();
+  e.runtime().start();
+  // However slow the frames are on this machine, the game is told the nominal rate.
+  for (int f = 0; f < 5; ++f) {
+    e.step();
+    e.device().tick(0.5);
+  }
+  EXPECT_EQ(e.device().fps(), 60);
+  EXPECT_TRUE(e.device().resizeWindow(500, 900));
+  EXPECT_EQ(e.device().windowWidth(), 500);
+  EXPECT_EQ(e.device().windowHeight(), 900);
+  EXPECT_FALSE(e.device().resizeWindow(541, 900));  // larger than the display
 }
 
 }  // namespace

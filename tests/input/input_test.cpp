@@ -300,3 +300,88 @@ TEST(ScriptedInput, LatchesAtTheStartOfEachRuntimeFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputKeys, LastKeyStaysUntilClearedAndFollowsTheLatestPress) {
+  Input in;
+  EXPECT_FALSE(in.lastKey());
+  in.keyDown(Key::X);
+  in.keyDown(Key::Q);  // two presses in one frame: the later one is the last key
+  in.beginFrame();
+  ASSERT_TRUE(in.lastKey());
+  EXPECT_EQ(*in.lastKey(), Key::Q);
+  in.keyUp(Key::X);
+  in.keyUp(Key::Q);
+  in.beginFrame();
+  in.beginFrame();
+  ASSERT_TRUE(in.lastKey());  // a release and quiet frames leave it
+  EXPECT_EQ(*in.lastKey(), Key::Q);
+  in.clearLastKey();
+  EXPECT_FALSE(in.lastKey());
+  in.beginFrame();
+  EXPECT_FALSE(in.lastKey());
+  in.keyDown(Key::Enter);
+  in.beginFrame();
+  EXPECT_EQ(in.lastKey(), Key::Enter);
+}
+
+TEST(InputKeys, WheelCountsEveryNotchOfTheFrame) {
+  Input in;
+  in.scrollUp();
+  in.scrollUp();
+  in.scrollUp();
+  in.scrollDown();
+  in.beginFrame();
+  EXPECT_EQ(in.wheelUpSteps(), 3);
+  EXPECT_EQ(in.wheelDownSteps(), 1);
+  EXPECT_TRUE(in.wheelUp());
+  EXPECT_TRUE(in.wheelDown());
+  in.beginFrame();
+  EXPECT_EQ(in.wheelUpSteps(), 0);
+  EXPECT_FALSE(in.wheelUp());
+}
+
+TEST(InputKeys, AFilterTakesKeysBeforeTheGameSeesThem) {
+  Input in;
+  in.setKeyFilter([](Key k) { return k == Key::Num5; });
+  in.keyDown(Key::Num5);
+  in.keyDown(Key::Num6);
+  in.beginFrame();
+  EXPECT_FALSE(in.keyPressed(Key::Num5));
+  EXPECT_TRUE(in.keyPressed(Key::Num6));
+  EXPECT_EQ(in.lastKey(), Key::Num6);
+  in.keyUp(Key::Num5);  // its release finds nothing held
+  in.beginFrame();
+  EXPECT_FALSE(in.keyReleased(Key::Num5));
+}
+
+TEST(InputKeys, EnterAndEscapeHaveNamesInScriptsAndFromSdl) {
+  EXPECT_EQ(plat::input::keyFromName("ENTER"), Key::Enter);
+  EXPECT_EQ(plat::input::keyFromName("escape"), Key::Escape);
+  EXPECT_EQ(plat::input::keyName(Key::Enter), "enter");
+  EXPECT_EQ(plat::input::keyName(Key::Escape), "escape");
+  EXPECT_EQ(plat::input::keyName(Key::Num9), "9");
+  ScriptedInput s;
+  ASSERT_TRUE(s.loadText("0 key enter down\n1 key escape down\n"));
+  s.beginFrame();
+  EXPECT_TRUE(s.keyPressed(Key::Enter));
+  s.beginFrame();
+  EXPECT_TRUE(s.keyPressed(Key::Escape));
+
+  SdlInput sdl;
+  for (auto [code, key] : {std::pair{SDLK_RETURN, Key::Enter}, std::pair{SDLK_KP_ENTER, Key::Enter},
+                           std::pair{SDLK_ESCAPE, Key::Escape}}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    sdl.handleEvent(e);
+    sdl.beginFrame();
+    EXPECT_TRUE(sdl.keyPressed(key)) << code;
+    e.type = SDL_KEYUP;
+    sdl.handleEvent(e);
+    sdl.beginFrame();
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/game_service.h"
 #include "platform/services/message_box.h"
+#include "platform/services/number_dialog.h"
 #include "platform/services/notifications.h"
 #include "platform/services/rewarded_video.h"
 #include "platform/services/share_sheet.h"
@@ -374,6 +375,67 @@ TEST_F(ServicesTest, ResultsSurviveARoomRestartInTheFrameThatCausedThem) {
   auto got = of(AsyncKind::Social);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data["status"], 1);
+}
+
+TEST_F(ServicesTest, NumberDialogsTakeTypingInTurnAndAnswerOnTheNextFrame) {
+  using plat::input::Key;
+  DesktopNumberDialog d;
+  hook(d);
+  EXPECT_FALSE(d.type(Key::Num1));  // nothing open: the key is the game's
+  const int w = d.ask("Window Width", 540);
+  const int h = d.ask("Window Height", 960);
+  EXPECT_NE(w, h);
+  ASSERT_NE(d.current(), nullptr);
+  EXPECT_EQ(d.current()->caption, "Window Width");
+  EXPECT_EQ(d.current()->text, "540");
+  EXPECT_TRUE(d.type(Key::Backspace));
+  EXPECT_TRUE(d.type(Key::Num8));
+  EXPECT_FALSE(d.type(Key::A));  // not a key of the dialog
+  EXPECT_EQ(d.current()->text, "548");
+  EXPECT_TRUE(d.type(Key::Enter));
+  EXPECT_EQ(d.current()->caption, "Window Height");  // the next one takes the typing
+  for (int i = 0; i < 12; ++i) d.type(Key::Num9);
+  EXPECT_EQ(d.current()->text.size(), DesktopNumberDialog::kMaxDigits);
+  EXPECT_TRUE(d.type(Key::Escape));
+  EXPECT_EQ(d.current(), nullptr);
+  EXPECT_TRUE(of(AsyncKind::Dialog).empty());  // answers wait for the frame loop
+  rt.frame();
+  auto got = of(AsyncKind::Dialog);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(isNumberDialogEvent(got[0].data));
+  EXPECT_EQ(got[0].data["id"], w);
+  EXPECT_EQ(got[0].data["status"], 1);
+  EXPECT_EQ(got[0].data["value"], 548);
+  EXPECT_EQ(got[1].data["id"], h);
+  EXPECT_EQ(got[1].data["status"], 0);
+  EXPECT_FALSE(got[1].data.contains("value"));
+  // Emptied text answers without a value; message boxes' events are not number dialogs'.
+  EXPECT_FALSE(numberAnsweredData(3, "").contains("value"));
+  EXPECT_FALSE(isNumberDialogEvent(dialogClosedData(1)));
+}
+
+TEST_F(ServicesTest, FakeNumberDialogAnswersFromItsScriptInOrder) {
+  FakeNumberDialog d;
+  hook(d);
+  d.answer("1200");
+  const int a = d.ask("Window Width", 540);
+  const int b = d.ask("Window Height", 960);
+  rt.frame();
+  ASSERT_EQ(of(AsyncKind::Dialog).size(), 1u);  // the second waits for an answer
+  d.answer(std::nullopt);
+  d.answer("-5.5");
+  const int c = d.ask("again", 0);
+  rt.frame();
+  auto got = of(AsyncKind::Dialog);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].data["id"], a);
+  EXPECT_EQ(got[0].data["value"], 1200);
+  EXPECT_EQ(got[1].data["id"], b);
+  EXPECT_EQ(got[1].data["status"], 0);
+  EXPECT_EQ(got[2].data["id"], c);
+  EXPECT_EQ(got[2].data["value"], -5.5);
+  EXPECT_EQ(d.asked.at(1).caption, "Window Height");
+  EXPECT_EQ(d.asked.at(1).defaultValue, 960);
 }
 
 }  // namespace

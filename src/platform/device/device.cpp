@@ -20,6 +20,23 @@ void Device::setWindowSize(int w, int h) {
   }
 }
 
+bool Device::resizeWindow(int w, int h) {
+  if (w <= 0 || h <= 0 || w > displayW_ || h > displayH_) return false;
+  if (!resizer_) {
+    setWindowSize(w, h);
+    return true;
+  }
+  const auto got = resizer_(w, h);
+  if (!got) return false;
+  setWindowSize(got->first, got->second);
+  return true;
+}
+
+void Device::setFixedFps(std::optional<double> f) {
+  if (f && !(*f > 0 && std::isfinite(*f))) return;
+  fixedFps_ = f;
+}
+
 void Device::setDisplaySize(int w, int h) {
   if (w > 0 && h > 0) {
     displayW_ = w;
@@ -36,7 +53,7 @@ void Device::setNominalFps(double f) {
 
 void Device::tick(double seconds) {
   reapChildren();
-  if (!(seconds >= 0) || !std::isfinite(seconds)) return;
+  if (!measuring_ || !(seconds >= 0) || !std::isfinite(seconds)) return;
   measureTime_ += seconds;
   ++measureFrames_;
   if (measureTime_ >= 1.0) {

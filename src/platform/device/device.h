@@ -1,6 +1,8 @@
 #pragma once
 // Facts about the device the game runs on, set by the binary (or a test), and opening a web
 // page in the user's browser.
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,7 +28,16 @@ class Device {
 
   int windowWidth() const { return windowW_; }
   int windowHeight() const { return windowH_; }
+  // Records the size the window has (the engine reports it; a test may set it).
   void setWindowSize(int w, int h);
+  // Asks for a window of w x h. With a resizer (the engine's, for a real window) the window
+  // is resized and the size it then has is recorded; without one (headless) the size is
+  // recorded as asked. Sizes that are not positive, or larger than the display, are refused
+  // (false) and change nothing.
+  bool resizeWindow(int w, int h);
+  // Carries out a resize and returns the size reached (nullopt when it failed).
+  using Resizer = std::function<std::optional<std::pair<int, int>>(int w, int h)>;
+  void setResizer(Resizer r) { resizer_ = std::move(r); }
   int displayWidth() const { return displayW_; }
   int displayHeight() const { return displayH_; }
   void setDisplaySize(int w, int h);
@@ -37,9 +48,16 @@ class Device {
 
   // The frame loop reports each frame's duration; fps() is the count of frames over the last
   // whole second measured, and the nominal rate until a second has been measured.
+  // Without measuring (headless runs) ticks count nothing and fps() stays the nominal rate,
+  // so how busy the machine is never reaches the game. A fixed rate (tests) overrides both.
   void tick(double seconds);
-  double fps() const { return fps_; }
+  double fps() const { return fixedFps_ ? *fixedFps_ : fps_; }
   void setNominalFps(double f);
+  void setMeasuring(bool m) { measuring_ = m; }
+  bool measuring() const { return measuring_; }
+  // nullopt goes back to the measured (or nominal) rate; a rate that is not positive and
+  // finite is ignored.
+  void setFixedFps(std::optional<double> f);
 
   // Only http:// and https:// addresses with a host and no blanks or control characters are
   // accepted; the address is passed as one argument, never through a shell. True when the
@@ -59,6 +77,9 @@ class Device {
   int displayW_ = 1080, displayH_ = 1920;
   bool paused_ = false;
   double fps_ = 60, nominalFps_ = 60;
+  bool measuring_ = true;
+  std::optional<double> fixedFps_;
+  Resizer resizer_;
   double measureTime_ = 0;
   int measureFrames_ = 0;
   std::vector<std::string> opened_;

@@ -20,6 +20,8 @@ std::optional<Key> keyFromName(std::string_view name) {
   for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (n == "backspace") return Key::Backspace;
   if (n == "space") return Key::Space;
+  if (n == "enter") return Key::Enter;
+  if (n == "escape") return Key::Escape;
   if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return letterKey(n[0]);
   if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return digitKey(n[0] - '0');
   return std::nullopt;
@@ -29,6 +31,8 @@ std::string keyName(Key key) {
   const int k = static_cast<int>(key);
   if (key == Key::Backspace) return "backspace";
   if (key == Key::Space) return "space";
+  if (key == Key::Enter) return "enter";
+  if (key == Key::Escape) return "escape";
   if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
     return std::string(1, static_cast<char>('a' + (k - static_cast<int>(Key::A))));
   return std::string(1, static_cast<char>('0' + (k - static_cast<int>(Key::Num0))));
@@ -87,6 +91,7 @@ void Input::move(int touch, double x, double y) {
 }
 
 void Input::keyDown(Key key) {
+  if (keyFilter_ && keyFilter_(key)) return;
   queue_.push_back({Kind::KeyDown, static_cast<int>(key), 0, 0});
   queuedKeyDown_[index(key)] = true;
 }
@@ -120,7 +125,7 @@ void Input::releaseAll() {
 void Input::beginFrame() {
   for (auto& t : touches_) t.pressed = t.released = false;
   for (auto& k : keys_) k.pressed = k.released = false;
-  wheelUp_ = wheelDown_ = false;
+  wheelUpSteps_ = wheelDownSteps_ = 0;
 
   for (const Event& e : queue_) {
     switch (e.kind) {
@@ -141,7 +146,10 @@ void Input::beginFrame() {
       case Kind::KeyDown:
       case Kind::KeyUp: {
         Flags& k = keys_[static_cast<std::size_t>(e.index)];
-        if (e.kind == Kind::KeyDown && !k.held) k.held = k.pressed = true;
+        if (e.kind == Kind::KeyDown && !k.held) {
+          k.held = k.pressed = true;
+          lastKey_ = static_cast<Key>(e.index);
+        }
         if (e.kind == Kind::KeyUp && k.held) {
           k.held = false;
           k.released = true;
@@ -149,10 +157,10 @@ void Input::beginFrame() {
         break;
       }
       case Kind::WheelUp:
-        wheelUp_ = true;
+        ++wheelUpSteps_;
         break;
       case Kind::WheelDown:
-        wheelDown_ = true;
+        ++wheelDownSteps_;
         break;
     }
   }

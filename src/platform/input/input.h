@@ -6,7 +6,10 @@
 // - pressed(t): touch t went down during the frame; released(t): it went up during the frame;
 //   held(t): it is down at the end of the latched events. A press and a release inside one
 //   frame give pressed and released in that frame and held neither then nor afterwards.
-// - keys and the wheel work the same way (the wheel has only "this frame" flags).
+// - keys and the wheel work the same way (the wheel has only "this frame" flags and counts).
+// - lastKey(): the last key that went down, kept across frames until the game clears it.
+// - A key filter (set by the engine while one of its own overlays takes typing) sees every
+//   key that goes down before it is queued; a key it takes never reaches the game.
 //
 // Positions. Touches are kept in the screen-space (GUI) layer: guiWidth() wide (1080 by
 // default) and guiHeight() high. The layer is scaled to fit the window, keeping its aspect,
@@ -20,13 +23,15 @@
 //   <frame> down  <touch> <x> <y>     touch 0 or 1 goes down at GUI position (x, y)
 //   <frame> up    <touch> <x> <y>     it goes up at (x, y)
 //   <frame> move  <touch> <x> <y>     it moves to (x, y) (held or not)
-//   <frame> key   <name> down|up      name: backspace, space, a..z, 0..9 (any case)
+//   <frame> key   <name> down|up      name: backspace, space, enter, escape, a..z, 0..9
+//                                     (any case)
 //   <frame> wheel up|down             one wheel notch
 // <frame> counts the frames the script has latched, from 0 (the first beginFrame). Fields
 // are separated by blanks; text from '#' to the end of a line is a comment; blank lines are
 // skipped. Lines need not be in frame order; events of one frame keep their line order.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +46,12 @@ enum class Key : int {
   Space,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Enter, Escape,
 };
-inline constexpr int kKeyCount = static_cast<int>(Key::Num9) + 1;
+inline constexpr int kKeyCount = static_cast<int>(Key::Escape) + 1;
 
-// "backspace", "space", "a".."z", "0".."9", in any case; nullopt for any other name.
+// "backspace", "space", "enter", "escape", "a".."z", "0".."9", in any case; nullopt for any
+// other name.
 std::optional<Key> keyFromName(std::string_view name);
 std::string keyName(Key key);
 inline Key letterKey(char c) { return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a')); }
@@ -94,8 +101,19 @@ class Input : public plat::FrameHooks {
   bool keyHeld(Key key) const { return keys_[index(key)].held; }
   bool keyPressed(Key key) const { return keys_[index(key)].pressed; }
   bool keyReleased(Key key) const { return keys_[index(key)].released; }
-  bool wheelUp() const { return wheelUp_; }
-  bool wheelDown() const { return wheelDown_; }
+  bool wheelUp() const { return wheelUpSteps_ > 0; }
+  bool wheelDown() const { return wheelDownSteps_ > 0; }
+  // Notches turned this frame, each way.
+  int wheelUpSteps() const { return wheelUpSteps_; }
+  int wheelDownSteps() const { return wheelDownSteps_; }
+
+  // The last key that went down in a latched frame; it stays until clearLastKey().
+  std::optional<Key> lastKey() const { return lastKey_; }
+  void clearLastKey() { lastKey_.reset(); }
+
+  // Returns true for a key it takes; such a key down is not queued. Empty: every key is queued.
+  using KeyFilter = std::function<bool(Key)>;
+  void setKeyFilter(KeyFilter f) { keyFilter_ = std::move(f); }
 
  private:
   enum class Kind : std::uint8_t { Down, Up, Move, KeyDown, KeyUp, WheelUp, WheelDown };
@@ -121,7 +139,9 @@ class Input : public plat::FrameHooks {
   // Down state as of the last queued event, so releaseAll() knows what to release.
   std::array<bool, kTouchCount> queuedTouchDown_{};
   std::array<bool, kKeyCount> queuedKeyDown_{};
-  bool wheelUp_ = false, wheelDown_ = false;
+  int wheelUpSteps_ = 0, wheelDownSteps_ = 0;
+  std::optional<Key> lastKey_;
+  KeyFilter keyFilter_;
 };
 
 // Plays a script of the form described above.

@@ -9,6 +9,8 @@ namespace {
 std::optional<Key> keyOf(SDL_Keycode k) {
   if (k == SDLK_BACKSPACE || k == SDLK_AC_BACK) return Key::Backspace;  // AC_BACK: Android back
   if (k == SDLK_SPACE) return Key::Space;
+  if (k == SDLK_RETURN || k == SDLK_KP_ENTER) return Key::Enter;
+  if (k == SDLK_ESCAPE) return Key::Escape;
   if (k >= SDLK_a && k <= SDLK_z) return letterKey(static_cast<char>('a' + (k - SDLK_a)));
   if (k >= SDLK_0 && k <= SDLK_9) return digitKey(static_cast<int>(k - SDLK_0));
   return std::nullopt;
