@@ -438,6 +438,7 @@ void obj_ctrl::onGameStart() {
 // Sign-in result
 
 void obj_ctrl::onAsync(const plat::AsyncEvent& event) {
+  if (scr_debug_keys_async(*this, event)) return;
   if (event.kind != plat::AsyncKind::Social) return;
   const plat::json& d = event.data;
   if (!d.is_object()) return;
@@ -675,7 +676,8 @@ void obj_ctrl::shurikenSpawn() {
 // Update
 
 void obj_ctrl::onUpdate() {
-  // TODO(debug keys, share result): their per-frame work comes first.
+  scr_debug_keys_update(*this);
+  // TODO(share result): its per-frame check comes between the debug keys and the frame-rate test.
   scr_fps_test_update(*this);
   if (gameState == 0 && !updatePlaying()) return;
   scr_post_game_update(*this);

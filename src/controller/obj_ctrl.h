@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controller/backdrop.h"
+#include "controller/debug_keys.h"
 #include "controller/hud.h"
 #include "controller/reward_popup.h"
 #include "controller/screens.h"
@@ -20,6 +21,7 @@
 class obj_ctrl : public plat::Instance,
                  public ZoneTableState,
                  public FpsTestState,
+                 public DebugKeysState,
                  public SettingsState,
                  public BeltUpState,
                  public TransitionState,

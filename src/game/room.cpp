@@ -2,6 +2,7 @@
 
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
+#include "controller/obj_test_ctrl.h"
 #include "platform/platform.h"
 #include "services/backend_ctrl.h"
 #include "world/contacts.h"
@@ -15,7 +16,8 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.placed.clear();
   // A new game run talks to the backend through a client made anew from its local data.
   backend_forget_client();
-  // TODO(placed instances): the debug tuning object, the ad and share controllers.
+  // TODO(placed instances): the ad and share controllers.
+  runtime.room.placed.push_back([&runtime] { runtime.create<obj_test_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_ctrl>(0, 0, 5); });
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_application_surface_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([] { scr_create_side_walls(); });

@@ -205,7 +205,7 @@ TEST(Engine, TheNumberDialogTakesScriptedTypingAndTheOverlayDrawsIt) {
   }
   EXPECT_TRUE(drawn);
   ASSERT_EQ(a->answers.size(), 1u);
-  EXPECT_EQ(a->answers[0]["value"], 547);
+  EXPECT_EQ(a->answers[0]["value"], 7);  // Backspace cleared the default
   // Digits typed into the dialog never reached the game; the one after it closed did.
   EXPECT_EQ(a->keysSeenAt, (std::vector<std::uint64_t>{8}));
 }

@@ -388,10 +388,12 @@ TEST_F(ServicesTest, NumberDialogsTakeTypingInTurnAndAnswerOnTheNextFrame) {
   ASSERT_NE(d.current(), nullptr);
   EXPECT_EQ(d.current()->caption, "Window Width");
   EXPECT_EQ(d.current()->text, "540");
+  EXPECT_FALSE(d.type(Key::A));  // not a key of the dialog
+  EXPECT_TRUE(d.type(Key::Num1));  // the default is replaced by what is typed
+  EXPECT_TRUE(d.type(Key::Num2));
   EXPECT_TRUE(d.type(Key::Backspace));
   EXPECT_TRUE(d.type(Key::Num8));
-  EXPECT_FALSE(d.type(Key::A));  // not a key of the dialog
-  EXPECT_EQ(d.current()->text, "548");
+  EXPECT_EQ(d.current()->text, "18");
   EXPECT_TRUE(d.type(Key::Enter));
   EXPECT_EQ(d.current()->caption, "Window Height");  // the next one takes the typing
   for (int i = 0; i < 12; ++i) d.type(Key::Num9);
@@ -405,10 +407,22 @@ TEST_F(ServicesTest, NumberDialogsTakeTypingInTurnAndAnswerOnTheNextFrame) {
   EXPECT_TRUE(isNumberDialogEvent(got[0].data));
   EXPECT_EQ(got[0].data["id"], w);
   EXPECT_EQ(got[0].data["status"], 1);
-  EXPECT_EQ(got[0].data["value"], 548);
+  EXPECT_EQ(got[0].data["value"], 18);
   EXPECT_EQ(got[1].data["id"], h);
   EXPECT_EQ(got[1].data["status"], 0);
   EXPECT_FALSE(got[1].data.contains("value"));
+  // Enter alone answers the default; a first Backspace clears it.
+  const int e = d.ask("again", 75);
+  d.type(Key::Enter);
+  d.ask("cleared", 75);
+  d.type(Key::Backspace);
+  EXPECT_EQ(d.current()->text, "");
+  d.type(Key::Escape);
+  rt.frame();
+  got = of(AsyncKind::Dialog);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[2].data["id"], e);
+  EXPECT_EQ(got[2].data["value"], 75);
   // Emptied text answers without a value; message boxes' events are not number dialogs'.
   EXPECT_FALSE(numberAnsweredData(3, "").contains("value"));
   EXPECT_FALSE(isNumberDialogEvent(dialogClosedData(1)));

@@ -47,14 +47,18 @@ int DesktopNumberDialog::ask(const std::string& caption, double defaultValue) {
 bool DesktopNumberDialog::type(input::Key key) {
   if (open_.empty()) return false;
   Open& d = open_.front();
+  const bool selected = d.selected;
+  d.selected = false;
   const int k = static_cast<int>(key);
   if (k >= static_cast<int>(input::Key::Num0) && k <= static_cast<int>(input::Key::Num9)) {
+    if (selected) d.text.clear();
     if (d.text.size() < kMaxDigits) d.text += static_cast<char>('0' + (k - static_cast<int>(input::Key::Num0)));
     return true;
   }
   switch (key) {
     case input::Key::Backspace:
-      if (!d.text.empty()) d.text.pop_back();
+      if (selected) d.text.clear();
+      else if (!d.text.empty()) d.text.pop_back();
       return true;
     case input::Key::Enter:
       outbox_.post(AsyncKind::Dialog, numberAnsweredData(d.id, d.text));
@@ -65,6 +69,7 @@ bool DesktopNumberDialog::type(input::Key key) {
       open_.pop_front();
       return true;
     default:
+      d.selected = selected;  // not the dialog's key: nothing changes
       return false;
   }
 }

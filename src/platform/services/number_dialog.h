@@ -27,8 +27,9 @@ json numberCancelledData(int id);
 bool isNumberDialogEvent(const json& data);
 
 // Desktop: the dialogs wait in turn; the first one takes the typing (digits, Backspace,
-// Enter to answer, Escape to cancel) and the engine's overlay draws it. The typed text starts
-// as the default's text and holds at most kMaxDigits digits. Add it to the runtime's hooks:
+// Enter to answer, Escape to cancel) and the engine's overlay draws it. The text starts as the
+// default's, selected: the first digit replaces it and a first Backspace clears it, so Enter
+// alone answers the default. It holds at most kMaxDigits digits. Add it to the runtime's hooks:
 // its answers go out at the next frame's start.
 class DesktopNumberDialog final : public NumberDialog, public FrameHooks {
  public:
@@ -37,6 +38,7 @@ class DesktopNumberDialog final : public NumberDialog, public FrameHooks {
     int id;
     std::string caption;
     std::string text;
+    bool selected = true;  // the default, still untouched
   };
 
   explicit DesktopNumberDialog(Outbox::Sink sink = {}) : outbox_(std::move(sink)) {}
