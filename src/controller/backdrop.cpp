@@ -17,10 +17,11 @@ void freeSurface(int& s) {
   s = -1;
 }
 
-// A new surface of w x h holding source drawn through the blur of the current quality. The
+// A new surface of w x h (shown on the screen only, so drawn at its resolution) holding source
+// drawn through the blur of the current quality. The
 // blur's size is the screen-space layer's, so it looks the same at any render resolution.
 int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
-  const int out = g.surfaceCreate(w, h);
+  const int out = g.surfaceCreateForScreen(w, h);
   if (!g.surfaceSetTarget(out)) return -1;
   g.drawClear(plat::gfx::c_black, 0);
   if (global.lowQualityMode == 1) {
@@ -38,7 +39,7 @@ int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
 // The zone t as the transition screen shows it: its lowest sky band, its scenery and its
 // ground along the bottom edge.
 int zonePicture(plat::gfx::Renderer& g, const obj_ctrl& c, int t, int w, int h) {
-  const int temp = g.surfaceCreate(w, h);
+  const int temp = g.surfaceCreateForScreen(w, h);
   if (!g.surfaceSetTarget(temp)) return -1;
   g.drawClear(plat::gfx::c_black, 0);
   const auto bottom = static_cast<plat::gfx::Colour>(skyStopColor(c, t, 0));

@@ -168,7 +168,11 @@ class GlResolutionTest : public ::testing::Test {
   static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
   static constexpr int kW = 216, kH = 384;  // the game's units
 
-  Image draw(int windowW, int windowH, bool lowQualityBlur, Image* snapshot = nullptr) {
+  // Where the picture made from the blurred surface goes on the layer, and the rectangle of
+  // the surface it is made of (its first 20 units lie left of the surface: transparent).
+  static constexpr int kMadeX = kW / 2 + 4, kMadeW = 100, kMadeH = 100, kFromX = -20, kFromY = 150;
+
+  Image draw(int windowW, int windowH, bool lowQualityBlur, Image* snapshot = nullptr, Image* app = nullptr) {
     auto window = GlWindow::create("gl resolution", windowW, windowH, true);
     EXPECT_NE(window, nullptr);
     if (!window) return {};
@@ -182,7 +186,7 @@ class GlResolutionTest : public ::testing::Test {
       r.setView(0, 0, kW, kH);
       const auto& reg = assets.registry;
       const int split = reg.sprite("spr_split");
-      int blurred = r.surfaceCreate(kW, kH);
+      int blurred = r.surfaceCreateForScreen(kW, kH);
       r.beginFrame();
       r.beginWorldDraw();
       r.drawRectangleGradient(0, 0, kW, kH, makeColour(30, 60, 200), makeColour(250, 200, 40), 1);
@@ -204,9 +208,13 @@ class GlResolutionTest : public ::testing::Test {
       r.drawSurfacePart(kApplicationSurface, 0, kH - 100, kW, 100, 0, kH - 100);
       r.shaderReset();
       r.drawSurfacePart(blurred, 0, 0, kW / 2, 100, 0, 0);  // the blurred snapshot, top left
+      const int made = r.spriteCreateFromSurface(blurred, kFromX, kFromY, kMadeW, kMadeH, 0, 0);
+      EXPECT_GE(made, 0);
+      r.drawSprite(made, 0, kMadeX, 0);  // top right
       r.endFrame();
       EXPECT_TRUE(r.readScreen(out));
       if (snapshot) EXPECT_TRUE(r.surfaceRead(blurred, *snapshot));
+      if (app) EXPECT_TRUE(r.surfaceRead(kApplicationSurface, *app));
     }
     return out;
   }
@@ -222,14 +230,27 @@ class GlResolutionTest : public ::testing::Test {
       }
     return n ? sum / n : 1e9;
   }
+  // Mean difference of the layer's rectangle (x0, y0, w, h), in the game's units, from a
+  // picture in units at (px, py).
+  static double differenceFrom(const Image& layer, int x0, int y0, int w, int h, const Image& pic, int px, int py) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < h; y += 3)
+      for (int x = 0; x < w; x += 3) {
+        Rgba p = layer.get((x0 + x) * layer.width / kW, (y0 + y) * layer.height / kH), q = pic.get(px + x, py + y);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        n += 3;
+      }
+    return n ? sum / n : 1e9;
+  }
   AssetDir assets;
 };
 
 TEST_F(GlResolutionTest, FrameIsDrawnAtTheWindowsResolutionAndLooksTheSame) {
   for (bool low : {false, true}) {
     SCOPED_TRACE(low ? "low-quality blur" : "blur");
-    Image snapFull, snapHalf;
-    const Image full = draw(kW, kH, low, &snapFull), half = draw(kW / 2, kH / 2, low, &snapHalf);
+    Image snapFull, snapHalf, appFull, appHalf;
+    const Image full = draw(kW, kH, low, &snapFull, &appFull), half = draw(kW / 2, kH / 2, low, &snapHalf, &appHalf);
     ASSERT_EQ(full.width, kW);
     ASSERT_EQ(half.width, kW / 2);  // half the window, a quarter of the pixels
     ASSERT_EQ(half.height, kH / 2);
@@ -240,6 +261,17 @@ TEST_F(GlResolutionTest, FrameIsDrawnAtTheWindowsResolutionAndLooksTheSame) {
     // The blurred surface keeps the layer's size and reads back in its units either way.
     ASSERT_EQ(snapHalf.width, kW);
     EXPECT_LT(difference(snapFull, snapHalf, 0, 0, kW, kH), 3) << "blurred surface";
+    // A picture made from the blurred surface shows the surface's rectangle, the right way up,
+    // and nothing where the rectangle lies outside the surface.
+    const int in = -kFromX;
+    for (const auto* shot : {&full, &half}) {
+      const Image& snap = shot == &full ? snapFull : snapHalf;
+      const Image& app = shot == &full ? appFull : appHalf;
+      EXPECT_LT(differenceFrom(*shot, kMadeX + in + 2, 2, kMadeW - in - 4, kMadeH - 4, snap, 2, kFromY + 2), 4)
+          << "picture made from a surface, " << shot->width << " wide";
+      EXPECT_LT(differenceFrom(*shot, kMadeX + 2, 2, in - 4, kMadeH - 4, app, kMadeX + 2, 2), 4)
+          << "outside the surface, " << shot->width << " wide";
+    }
   }
 }
 

@@ -635,9 +635,12 @@ void GlRenderer::surfaceMade(int surf, int w, int h) {
     if (m.batchTex == &it->second.tex) m.batchTex = nullptr;
     Impl::freeFbo(it->second);
   }
-  // The application surface is drawn at the window's resolution; the game's own surfaces
-  // keep one pixel per unit, since their pictures are read back and saved.
-  const double s = surf == kApplicationSurface ? resolutionScale() : 1.0;
+  // The application surface, and surfaces only ever shown on the screen, are drawn at the
+  // window's resolution; the game's other surfaces keep one pixel per unit, since their
+  // pictures are read back and saved.
+  const bool screen = surf == kApplicationSurface ||
+                      (surf < static_cast<int>(surfaces_.size()) && surfaces_[surf].screenOnly);
+  const double s = screen ? resolutionScale() : 1.0;
   m.fbos[surf] = m.makeFbo(w, h, pixels(w, s), pixels(h, s));
   targetChanged(currentTarget());
 }
@@ -666,6 +669,39 @@ bool GlRenderer::readSurface(int surf, Image& out) {
 void GlRenderer::spriteMade(int spr, const Image& pixels) {
   auto px = premultiplied(pixels);
   impl_->dynSprites[spr] = makeTexture(pixels.width, pixels.height, px.data());
+}
+
+bool GlRenderer::spriteFromSurface(int spr, int surf, int x, int y, int w, int h) {
+  Impl& m = *impl_;
+  stateChanged();
+  auto it = m.fbos.find(surf);
+  if (it == m.fbos.end()) return false;
+  if (w <= 0 || h <= 0) return Renderer::spriteFromSurface(spr, surf, x, y, w, h);
+  // Copied on the GPU at the surface's resolution: no read-back, and the pixels stay
+  // premultiplied as drawn. The picture keeps the framebuffer's rows (bottom first).
+  const Tex& from = it->second.tex;
+  const double sx = static_cast<double>(from.pw) / from.w, sy = static_cast<double>(from.ph) / from.h;
+  Fbo to = m.makeFbo(w, h, pixels(w, sx), pixels(h, sy));  // starts transparent
+  // Only the part of the rectangle inside the surface is copied; the rest stays transparent.
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + w, from.w), y1 = std::min(y + h, from.h);
+  if (x0 < x1 && y0 < y1) {
+    auto px = [](int u, double s) { return static_cast<int>(std::lround(u * s)); };
+    const double tx = static_cast<double>(to.tex.pw) / w, ty = static_cast<double>(to.tex.ph) / h;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+    glBlitFramebuffer(px(x0, sx), from.ph - px(y1, sy), px(x1, sx), from.ph - px(y0, sy), px(x0 - x, tx),
+                      to.tex.ph - px(y1 - y, ty), px(x1 - x, tx), to.tex.ph - px(y0 - y, ty), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  glDeleteFramebuffers(1, &to.fbo);
+  auto old = m.dynSprites.find(spr);
+  if (old != m.dynSprites.end()) {
+    if (m.batchTex == &old->second) m.batchTex = nullptr;
+    glDeleteTextures(1, &old->second.id);
+  }
+  m.dynSprites[spr] = to.tex;
+  targetChanged(currentTarget());  // the copy moved the bindings
+  return true;
 }
 
 void GlRenderer::spriteGone(int spr) {

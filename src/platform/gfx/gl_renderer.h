@@ -53,6 +53,7 @@ class GlRenderer : public Renderer {
   void surfaceGone(int surf) override;
   bool readSurface(int surf, Image& out) override;
   void spriteMade(int spr, const Image& pixels) override;
+  bool spriteFromSurface(int spr, int surf, int x, int y, int w, int h) override;
   void spriteGone(int spr) override;
   void guiStart() override;
   void present() override;

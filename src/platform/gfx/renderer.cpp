@@ -505,11 +505,14 @@ void Renderer::drawTextImpl(double x, double y, std::string_view text, double xs
 
 // ---- surfaces -----------------------------------------------------------------------------
 
-int Renderer::surfaceCreate(int w, int h) {
+int Renderer::surfaceCreate(int w, int h) { return makeSurface(w, h, false); }
+int Renderer::surfaceCreateForScreen(int w, int h) { return makeSurface(w, h, true); }
+
+int Renderer::makeSurface(int w, int h, bool screenOnly) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
   // Ids are never reused, so a stale id of a freed or dropped surface stays "gone".
-  surfaces_.push_back(SurfaceInfo{true, w, h});
+  surfaces_.push_back(SurfaceInfo{true, w, h, screenOnly});
   int id = static_cast<int>(surfaces_.size()) - 1;
   surfaceMade(id, w, h);
   return id;

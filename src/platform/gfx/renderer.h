@@ -100,6 +100,7 @@ struct DrawCall {
 struct SurfaceInfo {
   bool exists = false;
   int width = 0, height = 0;
+  bool screenOnly = false;  // drawn at the window's resolution (surfaceCreateForScreen)
 };
 
 // A sprite font: glyphs from a picture's frames.
@@ -231,6 +232,11 @@ class Renderer : public FrameHooks {
 
   // ---- surfaces -----------------------------------------------------------------------
   int surfaceCreate(int w, int h);
+  // A surface whose pixels are only ever shown on the screen (a blurred backdrop, a
+  // transition's picture): drawn at the application surface's resolution when it is made, so a
+  // small window pays for few pixels. Everything else about it is the same as surfaceCreate's
+  // (its size, positions and read-backs are in units); the pixel size stays as it was made.
+  int surfaceCreateForScreen(int w, int h);
   bool surfaceExists(int surf) const;
   void surfaceFree(int surf);
   int surfaceWidth(int surf) const;
@@ -336,6 +342,7 @@ class Renderer : public FrameHooks {
   int shader_ = -1;
 
  private:
+  int makeSurface(int w, int h, bool screenOnly);
   void record(DrawCall c);
   DrawCall base(DrawCall::Kind k) const;
   // Maps a point of the current layer's space into target pixels.
