@@ -186,6 +186,7 @@ void scr_belt_up_update(obj_ctrl& c) {
     if (c.beltUpAlpha <= 0.005) {
       if (c.beltUpTransition == 0) c.alarm[2] = 80;
       scr_belt_up_init(c);
+      screen::releasePictures({"spr_beltup_banner"});
       return;
     }
   }

@@ -38,6 +38,11 @@ void analytics(const char* action) {
 
 bool levelUpBannerShowing(const obj_ctrl& c) { return c.displayLevelUp == 1; }
 
+// The screen's pictures go from texture memory when it closes (a replay, home or a retry).
+void releasePictures() {
+  screen::releasePictures({"spr_post_game_menu", "spr_post_game_retry_zone", "spr_post_game_retry_zone_confirm"});
+}
+
 double retryPanelH() { return height("spr_post_game_retry_zone"); }
 
 void placeRetryButton(obj_ctrl& c) {
@@ -69,6 +74,7 @@ void retry(obj_ctrl& c) {
   c.diamondDisplay = balance - c.postGameRetryCost;
   c.diamondKnown = true;
   map.save();
+  releasePictures();
   scr_restart_zone();
 }
 
@@ -96,6 +102,8 @@ void composePanel(obj_ctrl& c) {
   g->drawClear(plat::gfx::c_black, 0);
   g->setAlpha(1);
   g->drawSprite(sprite("spr_post_game_menu"), 0, menu->xorig, menu->yorig);
+  // The composed panel holds it from now on.
+  g->releaseTextures({sprite("spr_post_game_menu")});
 
   const long long run = static_cast<long long>(std::floor(std::max(c.maxHeightDisplay, 0.0)));
   long long best = run;
@@ -180,12 +188,14 @@ void scr_post_game_update(obj_ctrl& c) {
   if (ui::step(c.postGameReplay, Space::Screen, free)) {
     global.autoLaunch = 1;
     analytics("Replay");
+    releasePictures();
     plat::rt().roomRestart();
   }
   if (ui::step(c.postGameShare, Space::Screen, free && c.shareWaiting == 0)) share(c);
   if (ui::step(c.postGameHome, Space::Screen, free)) {
     analytics("Home");
     global.autoLaunch = 0;
+    releasePictures();
     plat::rt().roomRestart();
   }
   if (ui::step(c.postGameRate, Space::Screen, free)) rate();

@@ -88,7 +88,11 @@ void scr_purchase_confirmation_popup_init(obj_ctrl& c, int picture, int second, 
 void scr_purchase_confirmation_update(obj_ctrl& c) {
   if (c.purchaseConfirmation != 1) return;
   c.purchaseConfirmationYOffset *= c.overlayYSpeed;
-  if (ui::step(c.purchaseConfirmationExit, ui::Space::Screen)) c.purchaseConfirmation = 0;
+  if (ui::step(c.purchaseConfirmationExit, ui::Space::Screen)) {
+    c.purchaseConfirmation = 0;
+    screen::releasePictures({kPanel, "spr_purchase_confirmation_reward", "spr_purchase_confirmation_successful_text",
+                             "spr_purchase_confirmation_bottom_text"});
+  }
 }
 
 void scr_purchase_confirmation_draw_gui(obj_ctrl& c) {

@@ -8,6 +8,7 @@
 #include "common/sprite_info.h"
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
+#include "controller/screen_helpers.h"
 #include "controller/settings.h"
 #include "controller/world_links.h"
 #include "platform/assets/registry.h"
@@ -312,6 +313,15 @@ void scr_title_draw_scene(obj_ctrl& c) {
 
 void scr_title_draw_gui(obj_ctrl& c) {
   plat::gfx::Renderer* g = gfx();
+  // Once a run has started and the logo has faded out, the title's large art is not drawn
+  // again until the next title: its texture memory goes.
+  const bool onTitle = c.gameState == 3 || c.gameState == 2;
+  if (!onTitle && c.mainScreenUIAlpha <= 0 && c.titleArtReleased == 0) {
+    c.titleArtReleased = 1;
+    screen::releasePictures({"spr_game_logo", "spr_pedistal", "spr_pregame_grass", "spr_store_button_text"});
+  } else if (onTitle) {
+    c.titleArtReleased = 0;
+  }
   if (!g || c.mainScreenUIAlpha <= 0) return;
   DrawState keep(*g);
   g->setColour(plat::gfx::c_white);

@@ -23,6 +23,7 @@ struct TitleState {
   double uiDoubleShurikenX = 0, uiDoubleShurikenY = 0;  // screen: the boost badge
   double uiAchievementRot = 0;     // the achievements glow's angle
   double shareWaitingSpinner = 0;  // the spinner over a share button while a share waits
+  int titleArtReleased = 0;        // 1 once the logo has faded out in play and its art went
 };
 
 // Places the title's buttons for the title view of a freshly created controller and dresses

@@ -113,6 +113,11 @@ void scr_transition_update(obj_ctrl& c) {
   // 8. The end.
   if (c.transitionScreenWait > 300) {
     c.lavaHeight = plat::rt().room.height - zoneAt(c.stageHeightConverted, c.stageNumberOn - 1);
+    // Into a new zone, the old zone's ground picture is not drawn again.
+    if (c.transitionRestart == 0 && c.stageNumberOn >= 1) {
+      const std::string& old = zoneAt(c.stageGroundSprite, c.stageNumberOn - 1);
+      if (old != zoneAt(c.stageGroundSprite, c.stageNumberOn)) screen::releasePictures({old});
+    }
     deletePicture(c);
     scr_sky_streams_stop(c, true);
     scr_transition_init(c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/global.h"
 #include "common/helpers.h"
@@ -66,6 +67,19 @@ double prizeFit(const Renderer& g, int picture, double s) {
   if (w > 0) k = std::min(k, kPrizeBox * s / w);
   if (h > 0) k = std::min(k, kPrizeBox * s / h);
   return k;
+}
+
+// The menu's panel, heading and row captions go from texture memory when it closes.
+void closeMenu(obj_ctrl& c) {
+  c.achievementMenu = 0;
+  std::vector<int> pictures;
+  if (Renderer* g = gfx()) {
+    for (const char* name : {"spr_achievements_back", "spr_achievements_text"})
+      if (g->registry().hasSprite(name)) pictures.push_back(g->registry().sprite(name));
+    for (int i = 0; i < kAchievementRows; ++i)
+      if (c.achievementTopText[i] >= 0) pictures.push_back(c.achievementTopText[i]);
+    g->releaseTextures(pictures);
+  }
 }
 
 void drawRow(const obj_ctrl& c, Renderer& g, int i) {
@@ -164,12 +178,12 @@ void scr_achievement_menu_update(obj_ctrl& c) {
   if (c.achievementMenu != 1) return;
   plat::input::Input* in = plat::sys().input;
   if (in && in->keyPressed(plat::input::Key::Backspace)) {
-    c.achievementMenu = 0;
+    closeMenu(c);
     c.achievementMenuCancel.Started = c.achievementMenuCancel.Clicked = 0;
     c.achievementMenuCancel.ScaleX = c.achievementMenuCancel.ScaleY = 1;
     return;
   }
-  if (ui::step(c.achievementMenuCancel, ui::Space::Screen)) c.achievementMenu = 0;
+  if (ui::step(c.achievementMenuCancel, ui::Space::Screen)) closeMenu(c);
 }
 
 void scr_achievement_menu_draw_gui(obj_ctrl& c) {
