@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -222,6 +225,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   registry_ = std::make_unique<assets::Registry>(assets::Registry::fromBuild());
 
   if (!options_.headless) {
+#if defined(__GLIBC__)
+    // Pictures, their textures and the driver's copies are large and come and go as screens
+    // open and close. A fixed threshold keeps blocks of 256 KiB and more in their own mappings,
+    // so freeing one gives its memory back at once; glibc would otherwise raise the threshold
+    // after the first large free and keep the pages of every later picture in the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     window_ = std::make_unique<Window>();
     window_->gl = gfx::GlWindow::create("Tumblecrest", options_.windowWidth, options_.windowHeight, false);
     if (!window_->gl) {

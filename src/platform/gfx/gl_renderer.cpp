@@ -525,8 +525,10 @@ void GlRenderer::stateChanged() {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * 4 * kMaxQuads, nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.verts.size() * sizeof(Vertex)), m.verts.data());
+  // A fresh store of just the batch's size for each draw: the driver never waits for the
+  // previous draw, and a small batch costs a small allocation, not the largest batch's.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.verts.size() * sizeof(Vertex)), m.verts.data(),
+               GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
   ++drawCalls_;
   m.verts.clear();
