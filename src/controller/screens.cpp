@@ -95,12 +95,3 @@ void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.storeConfirmSurface);
   freeSurface(c.storeSurfaceScroll);
 }
-
-void obj_character_tutorial::onCreate() { alarm[0] = 1; }
-
-void obj_character_tutorial::onAlarm(int index) {
-  if (index != 0) return;
-  if (obj_ctrl* c = plat::rt().first<obj_ctrl>(); c && (c->gameState == 6 || c->gameState == 5))
-    c->gameState = 0;
-  plat::rt().destroy(this);
-}

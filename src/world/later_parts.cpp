@@ -9,9 +9,4 @@
 // TODO(services): the leaderboard post of the stored best height.
 void scr_post_scores() {}
 
-bool scr_tutorial_guide_exists() { return plat::rt().exists<obj_character_tutorial>(); }
-// TODO(tutorial): every obj_character_tutorial gets tutorialActive 1 (the guide has no such
-// field yet).
-void scr_tutorial_activate_guides() {}
-
 void scr_draw_physics() {}

@@ -37,7 +37,8 @@ plat::physics::FixtureDef characterBody();
 // ---- Calls into parts built elsewhere (stubs live in later_parts.cpp) ----
 // Posts the stored best height to the leaderboard.
 void scr_post_scores();
-// Whether a tutorial guide exists; every guide is told the tutorial may start.
+// Whether a tutorial guide exists; every guide is told the tutorial may start (both are the
+// tutorial's own, in tutorial/obj_character_tutorial.cpp).
 bool scr_tutorial_guide_exists();
 void scr_tutorial_activate_guides();
 // The ground slab's scenery behind and in front of its picture.

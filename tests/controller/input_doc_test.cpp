@@ -30,6 +30,9 @@ TEST_F(GameTest, TheInputFormatExampleStartsARunJumpsAndPauses) {
   Game& g = launch();
   ASSERT_NE(g.engine->scriptedInput(), nullptr);
   ASSERT_TRUE(g.engine->scriptedInput()->loadFile(script.string())) << g.engine->scriptedInput()->error();
+  // The example plays an ordinary run: the first-run tutorial is behind this profile.
+  scr_ds_replace_file(ds::kGameFile, ds::kGameVerified, 1);
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   g.start();
   int runStartedAt = -1;
   double xAtSecondJump = 0;

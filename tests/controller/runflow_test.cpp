@@ -49,12 +49,14 @@ TEST_F(GameTest, RunStartWithoutTutorialCompleteEntersTheGuidedTutorial) {
   g.ctrl().alarm[8] = 1;
   g.step();
   EXPECT_EQ(g.ctrl().gameState, 6);
+  ASSERT_EQ(g.rt().count<obj_character_tutorial>(), 1);
+  const obj_character_tutorial* guide = g.rt().first<obj_character_tutorial>();
+  EXPECT_EQ(guide->depth, -4);
+  EXPECT_DOUBLE_EQ(guide->x, g.rt().room.width / 2);
+  // The guided state holds: only the guide hands the run to the player.
+  g.step(30);
+  EXPECT_EQ(g.ctrl().gameState, 6);
   EXPECT_EQ(g.rt().count<obj_character_tutorial>(), 1);
-  // Until the guide's parts exist it hands the run to the player on the next frame, without
-  // marking the tutorial done.
-  g.step();
-  EXPECT_EQ(g.ctrl().gameState, 0);
-  EXPECT_EQ(g.rt().count<obj_character_tutorial>(), 0);
   DsMap map;
   EXPECT_FALSE(map.has(ds::kTutorialComplete));
 }

@@ -97,6 +97,8 @@ TEST_F(RunTest, ScriptedPlayerClimbsUntilItDiesAndReplayStartsANewRun) {
 class PickupTapeRunTest : public RunTest {
  protected:
   void prepareProfile() override {
+    // The game start keeps only a profile that a finished start of the game has marked.
+    scr_ds_replace_file(ds::kGameFile, ds::kGameVerified, 1);
     scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
     scr_ds_replace_file(ds::kGameFile, ds::kScore, 100);
     scr_ds_replace_file(ds::kGameFile, ds::kLevel, 14);

@@ -194,7 +194,8 @@ TEST_F(BlockTest, CrackFrames) {
     if (c.sprite == assets().sprite("spr_crack")) {
       crackAt = i;
       EXPECT_EQ(c.frame, 2);
-      EXPECT_DOUBLE_EQ(c.xscale, 1.0);
+      // The crack covers the block whatever the two pictures' sizes.
+      EXPECT_DOUBLE_EQ(c.xscale * gfx().spriteWidth(c.sprite), gfx().spriteWidth(b->sprite_index));
     }
     ++i;
   }

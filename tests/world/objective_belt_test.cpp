@@ -12,10 +12,11 @@
 
 namespace {
 
-// A guide that stays until the test removes it.
+// A guide that stays until the test removes it, and leaves no spirit behind.
 class StayingGuide : public obj_character_tutorial {
  public:
   void onAlarm(int) override {}
+  void onDestroy() override {}
 };
 
 class GoalTest : public WorldTest {
