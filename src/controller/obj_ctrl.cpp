@@ -33,6 +33,7 @@
 #include "profile/achievements.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
+#include "services/ads.h"
 
 namespace {
 
@@ -68,12 +69,6 @@ double characterFoot() {
   return s ? s->height - s->yorig : 0;
 }
 
-std::string systemName() {
-  plat::device::Device* d = plat::sys().device;
-  if (d && d->osType() == plat::device::OsType::Android) return "android";
-  if (d && d->osType() == plat::device::OsType::iOS) return "ios";
-  return "windows";
-}
 bool onOs(plat::device::OsType os) {
   plat::device::Device* d = plat::sys().device;
   return d ? d->osType() == os : os == plat::device::OsType::Windows;
@@ -357,8 +352,7 @@ void obj_ctrl::onCreate() {
   scr_loading_screen_seed(*this);
   scr_init_loading_screen(*this);
   scr_achievement_menu_reset(*this);
-  specialPopup = 0;
-  specialPopupPlayTimer = 0;
+  scr_special_popup_reset(*this);
   // 40.
   alarm[kPostRunPopup] = 2;
   // 41.
@@ -428,8 +422,7 @@ void obj_ctrl::onGameStart() {
 
   if (p.ads) {
     if (p.settings) p.ads->setTestDevices(p.settings->adTestDevices);
-    if (p.settings && (onOs(plat::device::OsType::Android) || onOs(plat::device::OsType::iOS)))
-      p.ads->load(plat::Settings::forSystem(p.settings->rewardedAdUnit, systemName()));
+    scr_rewarded_video_load();
   }
   global.rewardCached = 0;
 }
@@ -701,7 +694,7 @@ void obj_ctrl::onUpdate() {
   scr_spinner_angles(*this);
   scr_loading_screen_update(*this);
   scr_achievement_menu_update(*this);
-  // TODO(special popups).
+  scr_special_popups_update(*this);
   scr_achievement_popup_update(*this);
   scr_purchase_confirmation_update(*this);
 }
@@ -976,7 +969,7 @@ void obj_ctrl::onDrawGui() {
   // TODO(lessons 2 and 3): drawn here.
   scr_loading_screen_draw_gui(*this);
   scr_achievement_menu_draw_gui(*this);
-  // TODO(special popups): drawn here.
+  scr_special_popups_draw_gui(*this);
   scr_achievement_popup_draw_gui(*this);
   scr_purchase_confirmation_draw_gui(*this);
 }

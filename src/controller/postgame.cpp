@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
 #include "profile/save_map.h"
+#include "services/leaderboard.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void share(obj_ctrl& c) {
 
 void rate() {
   analytics("Rate");
-  // TODO(scr_launch_store): open the store page and save "hasRated" = 1.
+  scr_launch_store();
 }
 
 // The panel with "OUCH!", the run's height and the best height, composed once per showing.

@@ -43,18 +43,6 @@ void scr_push_notification_cancel_all() {
   if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
 }
 
-void scr_release_ad_popup_picture(obj_ctrl& c) {
-  if (c.adPopupCharacterSprite >= 0)
-    if (plat::gfx::Renderer* g = plat::sys().gfx) g->spriteDelete(c.adPopupCharacterSprite);
-  c.adPopupCharacterSprite = -1;
-}
-
-void scr_post_run_popup_choice(obj_ctrl& c) {
-  // TODO(scr_post_run_popup_choice): choose the rate, watch-an-ad or consent popup after a
-  // room restart; opening one sets specialPopup 1.
-  (void)c;
-}
-
 void scr_spinner_angles(obj_ctrl& c) {
   // During play both stand still.
   if (c.gameState == 0) return;
@@ -64,18 +52,13 @@ void scr_spinner_angles(obj_ctrl& c) {
   if (c.uiAchievementRot >= 360) c.uiAchievementRot -= 360;
 }
 
-void scr_launch_store() {
-  // TODO(scr_launch_store): open the game's store page and save "hasRated" = 1.
-  ++storeLaunches;
-}
-
 void scr_push_notification_request() {
   // TODO(scr_push_notification_launch): the backend's server time with
   // scr_push_notification_launch as its result handler and no error handler.
   ++pushNotificationRequests;
 }
 
-int storeLaunches = 0, pushNotificationRequests = 0;
+int pushNotificationRequests = 0;
 
 void scr_flox_key_login(const std::string& key) {
   // TODO(scr_flox_key_login): the backend client's key login with scr_run_flox_events as its

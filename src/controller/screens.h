@@ -10,9 +10,11 @@
 #include "controller/loading_screen.h"
 #include "controller/postgame.h"
 #include "controller/settings.h"
+#include "controller/special_popups.h"
 #include "controller/store.h"
 #include "controller/title.h"
 #include "controller/transition.h"
+#include "services/leaderboard.h"
 
 class obj_ctrl;
 
@@ -51,10 +53,7 @@ struct HudState {
 };
 
 // The special popups, and the slide speed the overlays share.
-struct PopupState {
-  int specialPopup = 0;
-  int specialPopupPlayTimer = 0;
-  int adPopupCharacterSprite = -1;  // the watch-an-ad popup's own character picture
+struct PopupState : SpecialPopupState {
   double overlayYSpeed = 0.8;
 };
 
@@ -62,24 +61,16 @@ struct PopupState {
 void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
-// Posts the saved best height to the leaderboard when signed in (declared with the world's
-// calls into later work).
-void scr_post_scores();
 void scr_push_notification_cancel_all();
-void scr_release_ad_popup_picture(obj_ctrl& c);
-// The post-run popup choice (alarm 11).
-void scr_post_run_popup_choice(obj_ctrl& c);
 // Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
 // loading screen's stretch of the controller's update.
 void scr_spinner_angles(obj_ctrl& c);
 // The backend key login with scr_run_flox_events as its result handler.
 void scr_flox_key_login(const std::string& key);
-// The game's store page, and "hasRated" 1.
-void scr_launch_store();
 // Asks the backend for its time so the reminders are scheduled from it.
 void scr_push_notification_request();
-// Store-page openings and server-time requests made so far (until their services take them).
-extern int storeLaunches, pushNotificationRequests;
+// Server-time requests made so far (until the reminders take them).
+extern int pushNotificationRequests;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);
 // Backend key logins started so far (until the backend client takes them over).

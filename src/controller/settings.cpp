@@ -13,8 +13,8 @@
 #include "platform/physics/world.h"
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
-#include "platform/services/rewarded_video.h"
 #include "platform/settings/settings.h"
+#include "services/ads.h"
 #include "services/cloud_save.h"
 #include "world/character.h"
 
@@ -62,11 +62,6 @@ void setGroupGain(const char* group, double v) {
   if (plat::audio::Audio* a = plat::sys().audio) a->setGroupGain(group, v);
 }
 
-void setAdVolume() {
-  if (plat::services::RewardedVideo* ads = plat::sys().ads)
-    ads->setVolume(100 * std::max(global.settingsMusic, global.settingsSoundFX));
-}
-
 // Steps 2 and 3: press inside sets and starts, a held start follows the finger (clamped,
 // the finger may leave the box), and every release writes the value, wherever it was.
 void stepSlider(ui::Slider& s, double& value, const opts::Key& key, const char* group) {
@@ -86,7 +81,7 @@ void stepSlider(ui::Slider& s, double& value, const opts::Key& key, const char* 
     s.Started = 0;
     opts::write(key, value);
     setGroupGain(group, value);
-    setAdVolume();
+    scr_rewarded_video_volume();
   }
 }
 

@@ -278,6 +278,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   input_->setKeyFilter([d = numberDialog_.get()](input::Key k) { return d->type(k); });
   gameService_ = std::make_unique<services::DesktopGameService>(dir, messages_.get());
   ads_ = std::make_unique<services::DesktopRewardedVideo>();
+  ads_->setInput(input_.get());
   analytics_ = std::make_unique<services::DesktopAnalytics>(dir);
   notifications_ = std::make_unique<services::DesktopNotifications>(dir, clock_.get());
   share_ = std::make_unique<services::DesktopShareSheet>(dir);

@@ -175,7 +175,8 @@ void scr_achievement_init(obj_ctrl& c) {
 }
 
 void scr_achievement_menu_update(obj_ctrl& c) {
-  if (c.achievementMenu != 1) return;
+  // A special popup over the menu takes the touches and the Back key.
+  if (c.achievementMenu != 1 || c.specialPopup == 1) return;
   plat::input::Input* in = plat::sys().input;
   if (in && in->keyPressed(plat::input::Key::Backspace)) {
     closeMenu(c);

@@ -84,8 +84,7 @@ void scr_double_shurikens_init(int popup, double minutes) {
     const int picture = plat::sys().assets ? plat::sys().assets->sprite("spr_pregame_ui_double_shuriken") : -1;
     scr_purchase_confirmation_popup_init(*ctrl, picture, -1, 1);
   }
-  ctrl->specialPopup = 0;
-  scr_release_ad_popup_picture(*ctrl);
+  scr_special_popup_close(*ctrl);
   DsMap map;
   ctrl->doubleShurikens = map.check(ds::kDoubleShurikens, 0) == 1 ? 1 : 0;
   ctrl->doubleShurikenEndTime = map.check(ds::kDoubleShurikensEnd, ds::kDoubleShurikensEndDefault);

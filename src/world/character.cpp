@@ -14,6 +14,7 @@
 #include "platform/physics/world.h"
 #include "platform/platform.h"
 #include "profile/save_map.h"
+#include "services/leaderboard.h"
 #include "world/blocks.h"
 #include "world/world_common.h"
 

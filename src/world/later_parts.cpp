@@ -6,7 +6,5 @@
 #include "world/character.h"
 #include "world/world_common.h"
 
-// TODO(services): the leaderboard post of the stored best height.
-void scr_post_scores() {}
 
 void scr_draw_physics() {}

@@ -35,8 +35,6 @@ plat::physics::FixtureDef characterBody();
 }  // namespace world
 
 // ---- Calls into parts built elsewhere (stubs live in later_parts.cpp) ----
-// Posts the stored best height to the leaderboard.
-void scr_post_scores();
 // Whether a tutorial guide exists; every guide is told the tutorial may start (both are the
 // tutorial's own, in tutorial/obj_character_tutorial.cpp).
 bool scr_tutorial_guide_exists();

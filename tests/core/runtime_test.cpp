@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,34 @@ TEST_F(RuntimeTest, RoomRestartEndsEveryInstanceAndRecreatesThePlacedOnes) {
   EXPECT_EQ(globalValue, 42);
   for (auto& s : g_log) EXPECT_NE(s, "p:destroy");
   for (auto& s : g_log) EXPECT_NE(s, "p:gamestart");
+}
+
+TEST_F(RuntimeTest, APersistentInstanceOutlivesARoomRestartButNotAGameRestart) {
+  rt.room.placed.push_back([&] { rt.create<Logger>(0, 0, 0, [](Logger& l) { l.name = "p"; }); });
+  rt.start();
+  auto* kept = rt.create<Logger>(0, 0, 0, [](Logger& l) { l.name = "kept"; });
+  kept->persistent = true;
+  kept->alarm[2] = 10;
+  const int id = kept->id;
+  g_log.clear();
+  rt.roomRestart();
+  rt.frame();
+  for (const char* no : {"kept:roomend", "kept:create", "kept:destroy", "kept:gamestart"})
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), no), g_log.end()) << no;
+  ASSERT_EQ(rt.find<Logger>(id), kept);
+  EXPECT_EQ(kept->alarm[2], 9);  // kept counting through the restart
+  // It keeps its place before the new room's instances, and finding by id still works.
+  const auto all = rt.all<Logger>();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0], kept);
+  EXPECT_EQ(rt.find<Logger>(all[1]->id), all[1]);
+
+  g_log.clear();
+  rt.gameRestart();
+  rt.frame();
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "kept:roomend"), g_log.end());
+  EXPECT_EQ(rt.find(id), nullptr);
+  EXPECT_EQ(rt.instanceCount(), 1);
 }
 
 // The controller hands a living character's run over before the character's own room end,

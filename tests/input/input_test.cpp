@@ -45,6 +45,29 @@ TEST(Input, PressAndReleaseInOneFrameAreBothSeenAndNothingStaysHeld) {
   EXPECT_FALSE(in.keyHeld(Key::Backspace));
 }
 
+TEST(Input, CapturedReadsIdleWhileTheStateGoesOnUnderneath) {
+  Input in;
+  in.press(0, 10, 20);
+  in.keyDown(Key::Backspace);
+  in.scrollUp();
+  in.beginFrame();
+  in.setCaptured(true);
+  EXPECT_EQ(seen(in, 0), (Seen{false, false, false}));
+  EXPECT_FALSE(in.keyPressed(Key::Backspace));
+  EXPECT_FALSE(in.keyHeld(Key::Backspace));
+  EXPECT_FALSE(in.wheelUp());
+  EXPECT_TRUE(in.rawKeyPressed(Key::Backspace));
+  in.setCaptured(false);
+  EXPECT_EQ(seen(in, 0), (Seen{true, true, false}));
+  // Released while captured: afterwards the touch is simply up.
+  in.release(0, 10, 20);
+  in.beginFrame();
+  in.setCaptured(true);
+  in.beginFrame();
+  in.setCaptured(false);
+  EXPECT_EQ(seen(in, 0), (Seen{false, false, false}));
+}
+
 TEST(Input, HeldAcrossFramesUntilReleased) {
   Input in;
   in.press(0, 1, 2);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/core/runtime.h"
+#include "platform/input/input.h"
 #include "platform/services/analytics.h"
 #include "platform/services/game_service.h"
 #include "platform/services/message_box.h"
@@ -289,6 +290,35 @@ TEST_F(ServicesTest, RewardedVideoLoadsShowsAClipAndRewards) {
   EXPECT_EQ(types, (std::vector<int>{kAdLoadFailed, kAdLoaded, kAdShown, kAdCompleted, kAdEnded}));
   EXPECT_EQ(of(AsyncKind::Ad)[3].data["rewarded"], 1);
   EXPECT_TRUE(ad.ready());  // the next one is ready without another load
+}
+
+TEST_F(ServicesTest, TheDesktopClipTakesTheInputAndBackspaceEndsItWithoutTheReward) {
+  plat::input::Input in;
+  hook(in);
+  DesktopRewardedVideo ad(/*clipFrames=*/50);
+  ad.setInput(&in);
+  hook(ad);
+  ad.load("unit-1");
+  rt.frame();
+  ASSERT_TRUE(ad.show());
+  in.press(0, 100, 100);
+  rt.frame();
+  EXPECT_TRUE(in.captured());
+  EXPECT_FALSE(in.pressed(0));
+  in.keyDown(plat::input::Key::Backspace);
+  rt.frame();
+  // The Backspace that ends the clip is the clip's own.
+  EXPECT_FALSE(in.keyPressed(plat::input::Key::Backspace));
+  EXPECT_FALSE(ad.clip().showing);
+  in.keyUp(plat::input::Key::Backspace);
+  rt.frame();
+  EXPECT_FALSE(in.captured());
+  EXPECT_TRUE(in.held(0));
+  const auto ads = of(AsyncKind::Ad);
+  ASSERT_GE(ads.size(), 2u);
+  EXPECT_EQ(ads[ads.size() - 2].data, adCompletedData(false));
+  EXPECT_EQ(ads.back().data["type"], kAdEnded);
+  EXPECT_TRUE(ad.show());  // ready for another
 }
 
 // ---- share sheet ------------------------------------------------------------------------

@@ -26,6 +26,9 @@ class Instance {
   double xstart = 0, ystart = 0;
   int depth = 0;  // larger depths are drawn first
   bool visible = true;
+  // A persistent instance outlives a room restart: it keeps its fields and alarms, gets no
+  // room-end handler and is not made again by the room. A game restart ends it as any other.
+  bool persistent = false;
   // Alarm i set to k > 0 runs onAlarm(i) k frames later; -1 is idle. 0 never fires.
   std::array<int, kAlarmCount> alarm{};
 

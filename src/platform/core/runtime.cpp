@@ -111,24 +111,28 @@ void Runtime::drawPass(void (Instance::*handler)()) {
     if (inst->alive_) (inst->*handler)();
 }
 
-void Runtime::endRoom() {
+void Runtime::endRoom(bool keepPersistent) {
   // Room end is not destruction: kinds that must release what destroy releases do it from
   // their own room-end handler. Instances made during room end go too. While one instance
   // ends, those after it still exist, so a handler can still find them (the controller hands
   // a living character's run to the profile before the character's own room end).
+  std::vector<std::unique_ptr<Instance>> kept;
   while (!instances_.empty()) {
     const std::size_t n = instances_.size();
     for (std::size_t i = 0; i < n; ++i) {  // index loop: handlers may append
       Instance* p = instances_[i].get();
-      if (!p->alive_) continue;
+      if (!p->alive_ || (keepPersistent && p->persistent)) continue;
       p->onRoomEnd();
       p->alive_ = false;
       gone(*p);
     }
-    std::vector<std::unique_ptr<Instance>> ended(std::make_move_iterator(instances_.begin()),
-                                                 std::make_move_iterator(instances_.begin() + n));
+    std::vector<std::unique_ptr<Instance>> ended;
+    for (std::size_t i = 0; i < n; ++i)
+      (instances_[i]->alive_ ? kept : ended).push_back(std::move(instances_[i]));
     instances_.erase(instances_.begin(), instances_.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  // The kept ones were made before anything the new room makes, so ids stay in order.
+  instances_ = std::move(kept);
   // Results still queued belong to the game, not to the room: the new room's instances get them.
 }
 
@@ -136,7 +140,7 @@ void Runtime::endRoomForExit() {
   if (!started_ || exited_) return;
   exited_ = true;
   removeDead();
-  endRoom();
+  endRoom(false);
 }
 
 void Runtime::removeDead() {
@@ -179,10 +183,10 @@ void Runtime::frame() {
   const Restart restart = pendingRestart_;
   pendingRestart_ = Restart::None;
   if (restart == Restart::Room) {
-    endRoom();
+    endRoom(true);
     createPlaced();
   } else if (restart == Restart::Game) {
-    endRoom();
+    endRoom(false);
     if (onGameRestart) onGameRestart();
     createPlaced();
     forEachAlive([](Instance& i) { i.onGameStart(); });

@@ -163,7 +163,8 @@ class Runtime {
   void runCreate(Instance& inst);
   void gone(Instance& inst);
   void createPlaced();
-  void endRoom();
+  // keepPersistent: a room restart, where persistent instances stay.
+  void endRoom(bool keepPersistent);
   void removeDead();
   template <class F>
   void forEachAlive(F&& f);

@@ -167,12 +167,14 @@ void Input::beginFrame() {
   queue_.clear();
 }
 
-bool Input::held(int t) const { return validTouch(t) && touches_[static_cast<std::size_t>(t)].held; }
+bool Input::held(int t) const {
+  return !captured_ && validTouch(t) && touches_[static_cast<std::size_t>(t)].held;
+}
 bool Input::pressed(int t) const {
-  return validTouch(t) && touches_[static_cast<std::size_t>(t)].pressed;
+  return !captured_ && validTouch(t) && touches_[static_cast<std::size_t>(t)].pressed;
 }
 bool Input::released(int t) const {
-  return validTouch(t) && touches_[static_cast<std::size_t>(t)].released;
+  return !captured_ && validTouch(t) && touches_[static_cast<std::size_t>(t)].released;
 }
 double Input::guiX(int t) const { return validTouch(t) ? touches_[static_cast<std::size_t>(t)].x : 0; }
 double Input::guiY(int t) const { return validTouch(t) ? touches_[static_cast<std::size_t>(t)].y : 0; }

@@ -90,6 +90,13 @@ class Input : public plat::FrameHooks {
   // Latches the events queued since the last frame.
   void beginFrame() override;
 
+  // While captured (something of the platform's own covers the game, such as the desktop's
+  // video clip) the game reads every touch, key and wheel as idle; the latched state goes on
+  // underneath, and rawKeyPressed reads it.
+  void setCaptured(bool on) { captured_ = on; }
+  bool captured() const { return captured_; }
+  bool rawKeyPressed(Key key) const { return keys_[index(key)].pressed; }
+
   // State of the latched frame. Out-of-range touches read as up, at (0, 0).
   bool held(int touch) const;
   bool pressed(int touch) const;
@@ -98,14 +105,14 @@ class Input : public plat::FrameHooks {
   double guiY(int touch) const;
   double roomX(int touch) const;
   double roomY(int touch) const;
-  bool keyHeld(Key key) const { return keys_[index(key)].held; }
-  bool keyPressed(Key key) const { return keys_[index(key)].pressed; }
-  bool keyReleased(Key key) const { return keys_[index(key)].released; }
-  bool wheelUp() const { return wheelUpSteps_ > 0; }
-  bool wheelDown() const { return wheelDownSteps_ > 0; }
+  bool keyHeld(Key key) const { return !captured_ && keys_[index(key)].held; }
+  bool keyPressed(Key key) const { return !captured_ && keys_[index(key)].pressed; }
+  bool keyReleased(Key key) const { return !captured_ && keys_[index(key)].released; }
+  bool wheelUp() const { return !captured_ && wheelUpSteps_ > 0; }
+  bool wheelDown() const { return !captured_ && wheelDownSteps_ > 0; }
   // Notches turned this frame, each way.
-  int wheelUpSteps() const { return wheelUpSteps_; }
-  int wheelDownSteps() const { return wheelDownSteps_; }
+  int wheelUpSteps() const { return captured_ ? 0 : wheelUpSteps_; }
+  int wheelDownSteps() const { return captured_ ? 0 : wheelDownSteps_; }
 
   // The last key that went down in a latched frame; it stays until clearLastKey().
   std::optional<Key> lastKey() const { return lastKey_; }
@@ -142,6 +149,7 @@ class Input : public plat::FrameHooks {
   int wheelUpSteps_ = 0, wheelDownSteps_ = 0;
   std::optional<Key> lastKey_;
   KeyFilter keyFilter_;
+  bool captured_ = false;
 };
 
 // Plays a script of the form described above.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/input.h"
+
 namespace plat::services {
 
 json adData(int type) { return json{{"type", type}}; }
@@ -45,12 +47,21 @@ DesktopRewardedVideo::Clip DesktopRewardedVideo::clip() const {
 }
 
 void DesktopRewardedVideo::beginFrame() {
-  if (showing_ && ++elapsed_ >= clipFrames_) {
+  // The frame the clip was showing at its start is the clip's, including the Backspace that
+  // ends it, so the game beneath never sees that key as its own back.
+  const bool wasShowing = showing_;
+  if (showing_ && input_ && input_->rawKeyPressed(input::Key::Backspace)) {
+    showing_ = false;
+    elapsed_ = 0;
+    outbox_.post(AsyncKind::Ad, adCompletedData(false));
+    outbox_.post(AsyncKind::Ad, adData(kAdEnded));
+  } else if (showing_ && ++elapsed_ >= clipFrames_) {
     showing_ = false;
     elapsed_ = 0;
     outbox_.post(AsyncKind::Ad, adCompletedData(true));
     outbox_.post(AsyncKind::Ad, adData(kAdEnded));
   }
+  if (input_) input_->setCaptured(wasShowing);
   outbox_.flush();
 }
 

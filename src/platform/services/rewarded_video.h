@@ -8,6 +8,10 @@
 #include "platform/core/runtime.h"
 #include "platform/services/outbox.h"
 
+namespace plat::input {
+class Input;
+}
+
 namespace plat::services {
 
 inline constexpr int kAdShown = 613;
@@ -35,7 +39,9 @@ class RewardedVideo {
 // Desktop: a load for a named ad unit succeeds (an empty unit fails); show plays a short
 // in-game clip for a number of frames, then sends kAdCompleted with "rewarded" 1 and kAdEnded.
 // After a show the next video is ready at once, as an SDK that preloads. Add it to the
-// runtime's hooks: beginFrame advances the clip.
+// runtime's hooks after the input: beginFrame advances the clip. With an input, the clip takes
+// every touch and key while it plays (as a phone's full-screen video does), and Backspace
+// ends it early without the reward: kAdCompleted with "rewarded" 0, then kAdEnded.
 class DesktopRewardedVideo final : public RewardedVideo, public FrameHooks {
  public:
   struct Clip {
@@ -52,6 +58,7 @@ class DesktopRewardedVideo final : public RewardedVideo, public FrameHooks {
   void setVolume(double percent) override;
   bool show() override;
 
+  void setInput(input::Input* in) { input_ = in; }
   bool ready() const { return ready_; }
   // What the renderer draws while a video shows.
   Clip clip() const;
@@ -66,6 +73,7 @@ class DesktopRewardedVideo final : public RewardedVideo, public FrameHooks {
   bool showing_ = false;
   int elapsed_ = 0;
   double volume_ = 100;
+  input::Input* input_ = nullptr;
 };
 
 // Test double: records calls; the test answers loads and ends videos.
