@@ -43,9 +43,9 @@ Size size(const char* name) {
 }
 
 // Offsets from the layer's middle.
-constexpr double kRateTopDy = -380, kRateMiddleDy = -230, kRateConfirmDy = 170, kRateCancelDy = 360;
+constexpr double kRateTopDy = -380, kRateMiddleDy = -230, kRateConfirmDy = 110, kRateCancelDy = 300;
 constexpr double kPlayTextDy = -330, kPlayPictureDx = 200, kPlayPictureDy = 50, kPlayConfirmDy = 420;
-constexpr double kConsentTextDy = -250, kConsentYesDy = 230, kConsentNoDy = 400;
+constexpr double kConsentTextDy = -250, kConsentYesDy = 170, kConsentNoDy = 340;
 
 void placeAt(ui::Button& b, double x, double y, const char* picture) {
   const Size s = size(picture);

@@ -1,5 +1,7 @@
 // The achievements menu, the achievement popup at its stamp, the reward popup over a run, the
-// loading screen and the settings panel (over the title and as the pause menu), drawn by the real renderer (OpenGL on Mesa through SDL's offscreen driver) into docs/. A
+// loading screen and the settings panel (over the title and as the pause menu), and the three
+// popups after a run (rate, watch-an-ad, consent) over the title, drawn by the real renderer
+// (OpenGL on Mesa through SDL's offscreen driver) into docs/. A
 // minute of software rendering, so it runs only when asked: TUMBLECREST_UPDATE_DOCS=1 writes
 // docs/, TUMBLECREST_PICTURES=1 writes the temporary folder.
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
 #include "controller/settings.h"
+#include "controller/special_popups.h"
 #include "game/room.h"
 #include "platform/engine.h"
 #include "platform/gfx/image.h"
@@ -140,6 +143,24 @@ TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
   step(40);
   ASSERT_EQ(ctrl().settingsMenu, 1);
   shot("settings-pause.png");
+}
+
+TEST_F(OverlayPictures, SpecialPopups) {
+  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
+  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
+  if (!(docs && std::string(docs) == "1") && !(pictures && std::string(pictures) == "1"))
+    GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
+  if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  ASSERT_TRUE(launch());
+  step(700);  // past the loading screen and the intro pan, on the title
+  for (auto [index, name] : {std::pair{kPopupRate, "rate-popup.png"}, std::pair{kPopupWatchAd, "watch-ad-popup.png"},
+                             std::pair{kPopupConsent, "consent-popup.png"}}) {
+    scr_special_popup_open(ctrl(), index);
+    step(3);
+    shot(name);
+    scr_special_popup_close(ctrl());
+  }
 }
 
 }  // namespace
