@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/services/rewarded_video.h"
 #include "profile/save_map.h"
+#include "support/headless_launch.h"
 #include "support/scripted_player.h"
 #include "support/temp_dir.h"
 #include "world/character.h"
@@ -23,26 +24,11 @@ namespace {
 using support::PlayerPhase;
 using support::ScriptedPlayer;
 
-std::unique_ptr<plat::Engine> launchGame(const std::filesystem::path& dir) {
-  plat::EngineOptions o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.seed = 20240611;
-  o.manualClock = true;
-  o.unthrottled = true;
-  resetGlobals();
-  auto e = std::make_unique<plat::Engine>(o);
-  EXPECT_TRUE(e->ok()) << e->error();
-  game_setup_room(e->runtime());
-  e->runtime().start();
-  return e;
-}
-
 // A returning player whose next room restart is the given count.
 std::unique_ptr<plat::Engine> returning(const std::filesystem::path& dir, const std::string& settings,
                                         double nextRestart) {
   std::ofstream(dir / "settings.json") << settings;
-  auto first = launchGame(dir);
+  auto first = support::launchHeadless(dir);
   {
     DsMap map;
     map.set(ds::kTutorialComplete, 1);
@@ -52,7 +38,7 @@ std::unique_ptr<plat::Engine> returning(const std::filesystem::path& dir, const 
     map.save();
   }
   first.reset();
-  return launchGame(dir);
+  return support::launchHeadless(dir);
 }
 
 class PopupRound : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "platform/services/game_service.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
+#include "support/headless_launch.h"
 #include "support/scripted_player.h"
 #include "support/temp_dir.h"
 
@@ -23,24 +24,9 @@ namespace {
 using support::PlayerPhase;
 using support::ScriptedPlayer;
 
-std::unique_ptr<plat::Engine> launchGame(const std::filesystem::path& dir) {
-  plat::EngineOptions o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.seed = 20240611;
-  o.manualClock = true;
-  o.unthrottled = true;
-  resetGlobals();
-  auto e = std::make_unique<plat::Engine>(o);
-  EXPECT_TRUE(e->ok()) << e->error();
-  game_setup_room(e->runtime());
-  e->runtime().start();
-  return e;
-}
-
 TEST(RoundTrip, SignRunLevelUpBannerHomeAndLeaderboard) {
   TempDir temp;
-  auto first = launchGame(temp.path);  // the first launch, which hides the leaderboard
+  auto first = support::launchHeadless(temp.path);  // the first launch, which hides the leaderboard
   const double need = scr_return_level_xp(1);
   {
     DsMap map;
@@ -52,7 +38,7 @@ TEST(RoundTrip, SignRunLevelUpBannerHomeAndLeaderboard) {
     map.save();
   }
   first.reset();
-  auto engine = launchGame(temp.path);
+  auto engine = support::launchHeadless(temp.path);
   plat::services::FakeGameService service;
   engine->runtime().addHooks(&service);
   plat::sys().gameService = &service;

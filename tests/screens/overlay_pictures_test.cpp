@@ -33,6 +33,12 @@ std::string picturePath(const std::string& name) {
              : (std::filesystem::temp_directory_path() / ("tumblecrest-" + name)).string();
 }
 
+bool picturesAsked() {
+  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
+  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
+  return (docs && std::string(docs) == "1") || (pictures && std::string(pictures) == "1");
+}
+
 class OverlayPictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
@@ -76,10 +82,7 @@ class OverlayPictures : public ::testing::Test {
 };
 
 TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
-  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
-  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
-  if (!(docs && std::string(docs) == "1") && !(pictures && std::string(pictures) == "1"))
-    GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
+  if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
   if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   setAchievement("blockbreaker", 12, 1);
@@ -115,10 +118,7 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
 }
 
 TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
-  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
-  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
-  if (!(docs && std::string(docs) == "1") && !(pictures && std::string(pictures) == "1"))
-    GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
+  if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
   if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   ASSERT_TRUE(launch());
@@ -146,10 +146,7 @@ TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
 }
 
 TEST_F(OverlayPictures, SpecialPopups) {
-  const char* docs = std::getenv("TUMBLECREST_UPDATE_DOCS");
-  const char* pictures = std::getenv("TUMBLECREST_PICTURES");
-  if (!(docs && std::string(docs) == "1") && !(pictures && std::string(pictures) == "1"))
-    GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
+  if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
   if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   ASSERT_TRUE(launch());
