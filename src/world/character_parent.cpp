@@ -43,7 +43,7 @@ void obj_character_parent::makeBody() {
   hp = maxHp;
   auto* w = world::physics();
   if (!w) return;
-  my_fix = w->bindFixture(*this, world::characterBody());
+  my_fix = w->bindFixture(*this, bodyDef());
   bodyMade_ = my_fix >= 0;
 
   auto* g = world::gfx();
@@ -69,6 +69,8 @@ void obj_character_parent::makeBody() {
   p.typeBlend(partTypeBlast, true);
   p.typeOrientation(partTypeBlast, 0, 360, 0, 0, false);
 }
+
+plat::physics::FixtureDef obj_character_parent::bodyDef() const { return world::characterBody(); }
 
 bool obj_character_parent::frozen() {
   const obj_ctrl* c = world::ctrl();
