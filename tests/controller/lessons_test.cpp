@@ -277,7 +277,9 @@ TEST_F(Lessons, PostGameOrderAcrossLevelsFiveAndTen) {
     EXPECT_EQ(c.preRunLevelDisplay, k.to);
     while (c.postGameUIAlpha < 1 && f++ < 3000) game().step();
     EXPECT_EQ(c.postGameUIAlpha, 1);
-    if (k.lesson == 3) EXPECT_EQ(flag, 1) << "the screen came up beneath lesson 3";
+    if (k.lesson == 3) {
+      EXPECT_EQ(flag, 1) << "the screen came up beneath lesson 3";
+    }
   }
 }
 
