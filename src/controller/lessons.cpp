@@ -266,6 +266,24 @@ void freeCharacter(int& surface, int& sprite) {
   surface = sprite = -1;
 }
 
+// The last part of lessons 2 and 3: the slide out, then the character released and the lesson
+// closed.
+void slideOutAndClose(double& o, int& surface, int& sprite, int& flag) {
+  if (!slideOut(o)) return;
+  freeCharacter(surface, sprite);
+  flag = 0;
+}
+
+// True when the character picture can be drawn; otherwise (not made yet, or its canvas dropped
+// by the platform) it is rebuilt now and shows from the next frame.
+bool characterReady(int& surface, int& sprite, double angle) {
+  plat::gfx::Renderer* g = gfx();
+  if (g->surfaceExists(surface) && sprite != -1) return true;
+  if (!g->surfaceExists(surface)) surface = -1;
+  buildCharacter(surface, sprite, angle);
+  return false;
+}
+
 // The ground along the bottom edge and the caption at the top, both slid by o.
 void drawGround(const char* ground, double o) {
   plat::gfx::Renderer* g = gfx();
@@ -325,10 +343,8 @@ void lessonSecondWindUpdate(obj_ctrl& c) {
       if (c.fullScreenTutorialSecondAlphaGhost <= 0) c.fullScreenTutorialSecondPart = 5;
       break;
     default:
-      if (slideOut(c.fullScreenTutorialSecondXOffset)) {
-        freeCharacter(c.fullScreenTutorialSecondCharacterSurface, c.fullScreenTutorialSecondCharacterSprite);
-        c.fullScreenTutorialSecondAnimation = 0;
-      }
+      slideOutAndClose(c.fullScreenTutorialSecondXOffset, c.fullScreenTutorialSecondCharacterSurface,
+                       c.fullScreenTutorialSecondCharacterSprite, c.fullScreenTutorialSecondAnimation);
       break;
   }
 }
@@ -381,10 +397,8 @@ void lessonRainbowUpdate(obj_ctrl& c) {
       }
       break;
     default:
-      if (slideOut(c.fullScreenTutorialThirdXOffset)) {
-        freeCharacter(c.fullScreenTutorialThirdCharacterSurface, c.fullScreenTutorialThirdCharacterSprite);
-        c.fullScreenTutorialThirdAnimation = 0;
-      }
+      slideOutAndClose(c.fullScreenTutorialThirdXOffset, c.fullScreenTutorialThirdCharacterSurface,
+                       c.fullScreenTutorialThirdCharacterSprite, c.fullScreenTutorialThirdAnimation);
       break;
   }
 }
@@ -396,7 +410,7 @@ void lessonSecondWindDraw(obj_ctrl& c) {
   drawGround("spr_grassy_ground", o);
   int& surface = c.fullScreenTutorialSecondCharacterSurface;
   int& sprite = c.fullScreenTutorialSecondCharacterSprite;
-  if (g->surfaceExists(surface) && sprite != -1) {
+  if (characterReady(surface, sprite, c.fullScreenTutorialSecondCharacterRot)) {
     g->shaderSet(g->shader("shd_ghost"));
     g->shaderSetUniform("Time", static_cast<float>(c.fullScreenTutorialSecondTicker));
     g->shaderSetUniform("Intensity", static_cast<float>(c.fullScreenTutorialSecondIntensity));
@@ -406,10 +420,6 @@ void lessonSecondWindDraw(obj_ctrl& c) {
     g->shaderReset();
     g->drawSpriteExt(sprite, 0, c.fullScreenTutorialSecondCharacterX + o, c.fullScreenTutorialSecondCharacterY, 0.6,
                      0.6, c.fullScreenTutorialSecondCharacterRot, plat::gfx::c_white, c.fullScreenTutorialSecondAlpha);
-  } else {
-    // Not made yet, or dropped by the platform.
-    if (!g->surfaceExists(surface)) surface = -1;
-    buildCharacter(surface, sprite, c.fullScreenTutorialSecondCharacterRot);
   }
   drawCaption("spr_second_wind_text", o);
 }
@@ -433,7 +443,7 @@ void lessonRainbowDraw(obj_ctrl& c) {
                    c.fullScreenTutorialThirdHand2Y, 1, 1, -45, plat::gfx::c_white, 1);
   int& surface = c.fullScreenTutorialThirdCharacterSurface;
   int& sprite = c.fullScreenTutorialThirdCharacterSprite;
-  if (g->surfaceExists(surface) && sprite != -1) {
+  if (characterReady(surface, sprite, c.fullScreenTutorialThirdCharacterRot)) {
     const bool rainbow = c.fullScreenTutorialThirdShaderActive == 1;
     if (rainbow) {
       const double p = c.fullScreenTutorialThirdCharacterRainbowX * kPi / 20;
@@ -445,9 +455,6 @@ void lessonRainbowDraw(obj_ctrl& c) {
     g->drawSpriteExt(sprite, 0, c.fullScreenTutorialThirdCharacterX + o, c.fullScreenTutorialThirdCharacterY, 0.7, 0.7,
                      c.fullScreenTutorialThirdCharacterRot, plat::gfx::c_white, 1);
     if (rainbow) g->shaderReset();
-  } else {
-    if (!g->surfaceExists(surface)) surface = -1;
-    buildCharacter(surface, sprite, c.fullScreenTutorialThirdCharacterRot);
   }
   drawCaption("spr_rainbow_flip_text", o);
 }

@@ -11,7 +11,6 @@
 #include "platform/physics/world.h"
 #include "platform/platform.h"
 #include "profile/outfits.h"
-#include "profile/save_map.h"
 #include "world/character.h"
 #include "world/walls.h"
 #include "world/world_common.h"
@@ -127,12 +126,7 @@ void obj_character_full_tutorial::onDraw() {
 
 void obj_character_full_dummy::onCreate() {
   createFigure(*this, 0.45);
-  {
-    DsMap map;
-    beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-    maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-    clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
-  }
+  wearWornOutfit();
   jumpHold = jumpHoldTimer = 0;
   makeBody();
   hp = 99999;

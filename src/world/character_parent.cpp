@@ -22,13 +22,15 @@ namespace {
 constexpr double kDegToRad = std::numbers::pi / 180;
 }
 
+void obj_character_parent::wearWornOutfit() {
+  DsMap map;
+  beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
+  maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
+  clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
+}
+
 void obj_character_parent::onCreate() {
-  {
-    DsMap map;
-    beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-    maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-    clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
-  }
+  wearWornOutfit();
   depth = -5;
   alarm[0] = 1;
   previousY_ = y;

@@ -67,6 +67,8 @@ class obj_character_parent : public plat::Instance {
 
  protected:
   void makeBody();
+  // beltID, maskID and clothingID from the outfit worn in the profile (-1 where absent).
+  void wearWornOutfit();
   // The body's one fixture: the character's box unless a kind is drawn larger.
   virtual plat::physics::FixtureDef bodyDef() const;
   void composePicture();
