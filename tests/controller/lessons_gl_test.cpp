@@ -46,3 +46,14 @@ TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
   expectCharacterOn(g, c.fullScreenTutorialThirdCharacterSurface);
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-rainbow.png")));
 }
+
+TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
+  GlGame g(dir_);
+  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  obj_ctrl& c = postGame(g);
+  c.gameState = 6;
+  c.cameraState = 0;
+  scr_lesson_jump_request(c);
+  while (!(c.fullScreenTutorialPart == 3 && c.fullScreenTutorialAnimIndex == 8)) g.step();
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-jump.png")));
+}
