@@ -74,7 +74,7 @@ void obj_application_surface_ctrl::onDrawEnd() {
 bool scr_overlay_open(const obj_ctrl& c) {
   return c.beltUpDisplay == 1 || c.storeConfirmID != -1 ||
          c.fullScreenTutorialAnimation == 1 ||
-         c.fullScreenTutorialSecondAnimation == 1 || c.fullScreenTutorialThird == 1 ||
+         c.fullScreenTutorialSecondAnimation == 1 || c.fullScreenTutorialThirdAnimation == 1 ||
          c.loadingScreen == 1 || (c.settingsMenu == 1 && c.gameState == 1) || c.specialPopup == 1 ||
          c.purchaseConfirmation == 1;
 }

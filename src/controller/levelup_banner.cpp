@@ -32,11 +32,8 @@ void finish(obj_ctrl& c) {
 }  // namespace
 
 void scr_level_up_lesson_start(obj_ctrl& c, int lesson) {
-  // TODO(lesson starts): lesson 2 (fullScreenTutorialSecondAnimation = 1, part 0) and lesson 3
-  // once the full-screen lessons run; a lesson flag that nothing clears would freeze the
-  // post-game screen.
-  (void)c;
-  (void)lesson;
+  if (lesson == 2) scr_lesson_second_wind_start(c);
+  if (lesson == 3) scr_lesson_rainbow_start(c);
 }
 
 void scr_level_up_banner_update(obj_ctrl& c) {

@@ -160,9 +160,6 @@ void obj_ctrl::onCreate() {
   loadSpinnerRot = 0;
   launchLeaderboardTimerMax = 240;
   launchLeaderboardTimer = 240;
-  fullScreenTutorialThird = 0;
-  fullScreenTutorialThirdAlpha = 0;
-  fullScreenTutorialThirdTimer = 0;
   rainbowJumpsLeft = rainbowJumpsLeftDisplay = 0;
   rainbowJumpsNumber = rainbowDisplayLeft = rainbowDisplayWidth = 0;
   // 7.
@@ -320,6 +317,7 @@ void obj_ctrl::onCreate() {
   climbkingCounted = 0;
   maxHeightDisplayScale = 1;
   tutorialText = 0;
+  scr_lessons_init(*this);
   // 33.
   alarm[kLavaHold] = 300;
   newGroundTop = roomH();
@@ -489,6 +487,7 @@ void obj_ctrl::onDestroy() {
   scr_sky_streams_free(*this);
   saveXpAndTime();
   scr_screens_free(*this);
+  scr_lessons_free(*this);
   // What the zone-end screens may still hold: the ceremony's particles, the transition's two
   // pictures, the snapshot.
   scr_belt_up_init(*this);
@@ -673,6 +672,7 @@ void obj_ctrl::onUpdate() {
   // TODO(share result): its per-frame check comes between the debug keys and the frame-rate test.
   scr_fps_test_update(*this);
   if (gameState == 0 && !updatePlaying()) return;
+  scr_lessons_post_game_update(*this);
   scr_post_game_update(*this);
   if (!scr_store_update(*this)) return;
   scr_title_update(*this);
@@ -960,13 +960,13 @@ void obj_ctrl::onDrawGui() {
   hud_draw_gui(*this);
   scr_belt_up_draw_gui(*this);
   scr_transition_draw_gui(*this);
-  // TODO(lesson 1): drawn here, before the title's buttons.
+  scr_lesson_jump_draw_gui(*this);
   scr_title_draw_gui(*this);
   scr_store_draw_gui(*this);
   scr_post_game_draw_gui(*this);
   scr_level_up_banner_draw_gui(*this);
   scr_settings_draw_gui(*this);
-  // TODO(lessons 2 and 3): drawn here.
+  scr_lessons_post_game_draw_gui(*this);
   scr_loading_screen_draw_gui(*this);
   scr_achievement_menu_draw_gui(*this);
   scr_special_popups_draw_gui(*this);

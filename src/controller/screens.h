@@ -7,6 +7,7 @@
 
 #include "controller/belt_up.h"
 #include "controller/buttons.h"
+#include "controller/lessons.h"
 #include "controller/loading_screen.h"
 #include "controller/postgame.h"
 #include "controller/settings.h"
@@ -26,16 +27,6 @@ struct FpsTestState {
   int fpsTests = 0;
   double fpsTest = 0;
   int fpsTestTimer = 0;
-};
-
-// The three full-screen lessons.
-struct LessonState {
-  int fullScreenTutorialAnimation = 0;  // 1 while lesson 1 runs (the guide asks for it)
-  int fullScreenTutorialPart = 0;       // lesson 1's progress, 0..13
-  int fullScreenTutorialSecondAnimation = 0;  // lesson 2 running
-  int fullScreenTutorialThird = 0;          // lesson 3
-  double fullScreenTutorialThirdAlpha = 0;
-  int fullScreenTutorialThirdTimer = 0;
 };
 
 // HUD, XP bar and the level-up banner.

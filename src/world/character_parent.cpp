@@ -22,13 +22,15 @@ namespace {
 constexpr double kDegToRad = std::numbers::pi / 180;
 }
 
+void obj_character_parent::wearWornOutfit() {
+  DsMap map;
+  beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
+  maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
+  clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
+}
+
 void obj_character_parent::onCreate() {
-  {
-    DsMap map;
-    beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-    maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-    clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
-  }
+  wearWornOutfit();
   depth = -5;
   alarm[0] = 1;
   previousY_ = y;
@@ -43,7 +45,7 @@ void obj_character_parent::makeBody() {
   hp = maxHp;
   auto* w = world::physics();
   if (!w) return;
-  my_fix = w->bindFixture(*this, world::characterBody());
+  my_fix = w->bindFixture(*this, bodyDef());
   bodyMade_ = my_fix >= 0;
 
   auto* g = world::gfx();
@@ -69,6 +71,8 @@ void obj_character_parent::makeBody() {
   p.typeBlend(partTypeBlast, true);
   p.typeOrientation(partTypeBlast, 0, 360, 0, 0, false);
 }
+
+plat::physics::FixtureDef obj_character_parent::bodyDef() const { return world::characterBody(); }
 
 bool obj_character_parent::frozen() {
   const obj_ctrl* c = world::ctrl();

@@ -8,6 +8,7 @@
 #include "platform/core/instance.h"
 
 class obj_wall_parent;
+namespace plat::physics { struct FixtureDef; }
 
 class obj_character_parent : public plat::Instance {
  public:
@@ -66,6 +67,10 @@ class obj_character_parent : public plat::Instance {
 
  protected:
   void makeBody();
+  // beltID, maskID and clothingID from the outfit worn in the profile (-1 where absent).
+  void wearWornOutfit();
+  // The body's one fixture: the character's box unless a kind is drawn larger.
+  virtual plat::physics::FixtureDef bodyDef() const;
   void composePicture();
   // Room y of the character at the previous update, for the landing thud.
   double previousY_ = 0;

@@ -63,7 +63,7 @@ TEST_F(GameTest, EachOverlayOpensTheBackdropAndSettingsOverTheTitleDoesNot) {
       {"store buy prompt", [](obj_ctrl& k) { k.storeConfirmID = 0; }, true},
       {"lesson 1", [](obj_ctrl& k) { k.fullScreenTutorialAnimation = 1; }, true},
       {"lesson 2", [](obj_ctrl& k) { k.fullScreenTutorialSecondAnimation = 1; }, true},
-      {"lesson 3", [](obj_ctrl& k) { k.fullScreenTutorialThird = 1; }, true},
+      {"lesson 3", [](obj_ctrl& k) { k.fullScreenTutorialThirdAnimation = 1; }, true},
       {"loading screen", [](obj_ctrl& k) { k.loadingScreen = 1; }, true},
       {"pause menu", [](obj_ctrl& k) { k.settingsMenu = 1; k.gameState = 1; }, true},
       {"special popup", [](obj_ctrl& k) { k.specialPopup = 1; }, true},
@@ -74,7 +74,7 @@ TEST_F(GameTest, EachOverlayOpensTheBackdropAndSettingsOverTheTitleDoesNot) {
   for (const Case& k : cases) {
     // Every other condition off.
     c.beltUpDisplay = c.fullScreenTutorialAnimation = 0;
-    c.fullScreenTutorialSecondAnimation = c.fullScreenTutorialThird = 0;
+    c.fullScreenTutorialSecondAnimation = c.fullScreenTutorialThirdAnimation = 0;
     c.loadingScreen = c.settingsMenu = c.specialPopup = c.purchaseConfirmation = 0;
     c.storeConfirmID = -1;
     c.gameState = 0;

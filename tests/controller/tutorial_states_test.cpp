@@ -2,6 +2,7 @@
 #include "controller/lesson_one.h"
 #include "controller/tutorial_states.h"
 #include "fixture.h"
+#include "tutorial/howto_figures.h"
 #include "world/character.h"
 
 TEST_F(GameTest, TutorialStatesFadeTheTitleAndShrinkThePlayerToItsPlaySize) {
@@ -36,22 +37,26 @@ TEST_F(GameTest, TutorialStatesFadeTheTitleAndShrinkThePlayerToItsPlaySize) {
   }
 }
 
-// Until lesson 1 is drawn, asking for it closes it at once and hands the run to the player;
-// outside the tutorial states nothing answers the request.
-TEST_F(GameTest, LessonOneRequestClosesAndHandsTheRunToThePlayer) {
+// Asking for lesson 1 starts it in the tutorial states (its figures made, its slide begun);
+// outside them nothing answers the request.
+TEST_F(GameTest, LessonOneRequestStartsTheLessonOnlyInTheTutorialStates) {
   Game& g = launch();
   g.start();
   obj_ctrl& c = g.ctrl();
   struct Case {
-    int state, wantState, wantFlag;
-  } cases[] = {{6, 5, 0}, {5, 5, 0}, {0, 0, 1}, {4, 4, 1}};
+    int state;
+    bool starts;
+  } cases[] = {{6, true}, {5, true}, {0, false}, {4, false}};
   for (const Case& k : cases) {
     c.gameState = k.state;
     c.fullScreenTutorialAnimation = 1;
     c.fullScreenTutorialPart = 0;
     scr_lesson_one_update(c);
-    EXPECT_EQ(c.gameState, k.wantState) << k.state;
-    EXPECT_EQ(c.fullScreenTutorialAnimation, k.wantFlag) << k.state;
-    EXPECT_EQ(c.fullScreenTutorialPart, k.wantFlag ? 0 : 13) << k.state;
+    EXPECT_EQ(c.gameState, k.state) << k.state;
+    EXPECT_EQ(c.fullScreenTutorialAnimation, 1) << k.state;
+    EXPECT_EQ(c.fullScreenTutorialPart, k.starts ? 1 : 0) << k.state;
+    EXPECT_EQ(g.rt().exists<obj_character_full_tutorial>(), k.starts) << k.state;
+    for (auto* f : g.rt().all<obj_character_parent>())
+      if (dynamic_cast<obj_character_full_tutorial*>(f) || dynamic_cast<obj_character_full_dummy*>(f)) g.rt().destroy(f);
   }
 }

@@ -1,0 +1,59 @@
+// The post-game lessons drawn by the real renderer: the composed character on its canvas, and
+// pictures of second wind during its fade and of the rainbow roll mid-spin.
+#include "controller/lessons.h"
+#include "gl_fixture.h"
+
+namespace {
+
+// A returning player's game past the loading screen, in the post-game state.
+obj_ctrl& postGame(GlGame& g) {
+  g.rt().start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  obj_ctrl& c = g.ctrl();
+  c.loadingScreen = 0;
+  c.alarm[10] = -1;
+  g.step(30);
+  c.gameState = 4;
+  return c;
+}
+
+// Whether the canvas holds the character: opaque at its centre, clear in its corner.
+void expectCharacterOn(GlGame& g, int canvas) {
+  plat::gfx::Image img;
+  ASSERT_TRUE(g.gfx().surfaceRead(canvas, img));
+  ASSERT_EQ(img.width, 1200);
+  EXPECT_GT(img.get(600, 450).a, 200);
+  EXPECT_EQ(img.get(5, 5).a, 0);
+}
+
+}  // namespace
+
+TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
+  GlGame g(dir_);
+  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  obj_ctrl& c = postGame(g);
+
+  scr_lesson_second_wind_start(c);
+  while (c.fullScreenTutorialSecondPart != 4) g.step();
+  g.step(30);
+  expectCharacterOn(g, c.fullScreenTutorialSecondCharacterSurface);
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-second-wind.png")));
+  while (c.fullScreenTutorialSecondAnimation == 1) g.step();
+
+  scr_lesson_rainbow_start(c);
+  while (c.fullScreenTutorialThirdPart != 4) g.step();
+  g.step(9);
+  expectCharacterOn(g, c.fullScreenTutorialThirdCharacterSurface);
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-rainbow.png")));
+}
+
+TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
+  GlGame g(dir_);
+  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  obj_ctrl& c = postGame(g);
+  c.gameState = 6;
+  c.cameraState = 0;
+  scr_lesson_jump_request(c);
+  while (!(c.fullScreenTutorialPart == 3 && c.fullScreenTutorialAnimIndex == 8)) g.step();
+  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-jump.png")));
+}
