@@ -72,8 +72,6 @@ void scr_post_run_popup_choice(obj_ctrl& c);
 // Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
 // loading screen's stretch of the controller's update.
 void scr_spinner_angles(obj_ctrl& c);
-// The backend key login with scr_run_flox_events as its result handler.
-void scr_flox_key_login(const std::string& key);
 // The game's store page, and "hasRated" 1.
 void scr_launch_store();
 // Asks the backend for its time so the reminders are scheduled from it.
@@ -82,5 +80,3 @@ void scr_push_notification_request();
 extern int storeLaunches, pushNotificationRequests;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);
-// Backend key logins started so far (until the backend client takes them over).
-extern int floxKeyLogins;

@@ -52,11 +52,15 @@ TEST_F(BackendCtrlTest, DrivesOneClientAcrossRoomRestarts) {
   ASSERT_TRUE(stepUntil(g, [&] { return ok > 0; }));
   EXPECT_EQ(when, 1772683629.0);
 
-  // The room restart removes the controller; the next operation makes it again over the same
+  // The room restart removes the controller and the new room makes it again over the same
   // client, with no second init (which would be a failed check).
   g.rt().roomRestart();
   g.step();
-  EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 0);
+  EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 1);
+  // With none there, the next operation makes one first.
+  g.rt().destroy(g.rt().first<obj_backend_ctrl>());
+  g.step();
+  ASSERT_EQ(g.rt().count<obj_backend_ctrl>(), 0);
   int again = 0;
   backend_ops().serverTime([&](const backend::Outcome&) { ++again; }, {});
   EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 1);
