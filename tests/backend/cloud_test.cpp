@@ -206,48 +206,59 @@ TEST_F(CloudTest, AnswersForAControllerThatIsGoneRunNothing) {
   EXPECT_NE(scr_ds_check_file(ds::kGameFile, ds::kLevel, 1), 9);
 }
 
-TEST_F(CloudTest, PeerFaultsEndTheLoadingScreenWithTheLoadFailedCaption) {
+TEST_F(CloudTest, PeerFaultsEndTheLoadingScreenWithTheFailureCaption) {
   const std::string huge = "{\"k\":\"" + std::string(kCloudGameDataMax + 16, 'x') + "\"}";
   struct Case {
     const char* name;
     std::function<std::optional<peer::Reply>(const peer::Recorded&)> fault;
-    bool stopPeer = false;
+    bool loadOnly = false;
+    bool down = false;
   } cases[] = {
       {"time-out", [](const peer::Recorded&) { return peer::Reply::never(); }},
       {"5xx", [](const peer::Recorded&) { return peer::Reply::json("{\"message\":\"busy\"}", 503); }},
       {"not JSON", [](const peer::Recorded&) { return peer::Reply::text("<html>oops</html>"); }},
-      {"304 with nothing cached", [](const peer::Recorded&) { return peer::Reply::json("{}", 304); }},
+      {"dropped", [](const peer::Recorded&) { return peer::Reply::dropped(); }},
       {"bad dates",
        [](const peer::Recorded&) {
          return peer::Reply::json(
              json{{"GameData", "{}"}, {"createdAt", "yesterday"}, {"updatedAt", "today"}}.dump());
        }},
+      {"304 with nothing cached", [](const peer::Recorded&) { return peer::Reply::json("{}", 304); },
+       true},
       {"body too large",
-       [&](const peer::Recorded&) { return peer::Reply::json(record(huge).dump()); }},
-      {"down", {}, true},  // last: the peer does not come back
+       [&](const peer::Recorded&) { return peer::Reply::json(record(huge).dump()); }, true},
+      {"down", {}, false, true},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    TempDir dir;
-    dir_ = dir.path;
-    Game& g = loggedIn({{"totalTimeoutMs", 400}});
-    scr_ds_replace_file(ds::kGameFile, ds::kLevel, 4);
-    const ValueMap before = profile();
-    if (k.stopPeer) web.stop();
-    auto fault = k.fault;
-    backend.setFault([fault](const peer::Recorded& r) -> std::optional<peer::Reply> {
-      if (fault && r.method == "GET") return fault(r);
-      return std::nullopt;
-    });
-    scr_cloud_load_now(g.ctrl());
-    ASSERT_TRUE(stepUntil(g, [&] { return g.ctrl().alarm[7] > 0; }));
-    EXPECT_EQ(g.ctrl().loadingScreenTextTop, 102);
-    EXPECT_FALSE(g.ctrl().loadingScreenMap.has_value());
-    untilClosed(g);
-    EXPECT_EQ(g.ctrl().loadingScreen, 0);
-    EXPECT_EQ(profile(), before);
-    backend.setFault({});
-    game_.reset();
+    for (bool load : {true, false}) {
+      if (k.loadOnly && !load) continue;
+      SCOPED_TRACE(std::string(k.name) + (load ? " load" : " save"));
+      TempDir dir;
+      dir_ = dir.path;
+      Game& g = loggedIn({{"totalTimeoutMs", 400}});
+      scr_ds_replace_file(ds::kGameFile, ds::kLevel, 4);
+      const ValueMap before = profile();
+      // Down: nothing listens where the requests now go (port 1 is never ours).
+      if (k.down) backend_client().setHost("127.0.0.1:1");
+      auto fault = k.fault;
+      const std::string method = load ? "GET" : "PUT";
+      backend.setFault([fault, method](const peer::Recorded& r) -> std::optional<peer::Reply> {
+        if (fault && r.method == method) return fault(r);
+        return std::nullopt;
+      });
+      if (load)
+        scr_cloud_load_now(g.ctrl());
+      else
+        scr_cloud_save_now(g.ctrl());
+      ASSERT_TRUE(stepUntil(g, [&] { return g.ctrl().alarm[7] > 0; }));
+      EXPECT_EQ(g.ctrl().loadingScreenTextTop, load ? 102 : 101);
+      EXPECT_FALSE(g.ctrl().loadingScreenMap.has_value());
+      untilClosed(g);
+      EXPECT_EQ(g.ctrl().loadingScreen, 0);
+      EXPECT_EQ(profile(), before);
+      backend.setFault({});
+      game_.reset();
+    }
   }
 }
 
