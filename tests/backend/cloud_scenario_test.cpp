@@ -79,10 +79,14 @@ TEST_F(CloudScenarioTest, SaveOnTheTitlePlayARunThenLoadTheSavedCopyBack) {
   const std::set<std::string> startWrites = {ds::kGameLaunches, ds::kGameRuns, ds::kStartingStage,
                                              "belt_0", "clothes_0"};
   const ValueMap now = profile();
-  for (const auto& [key, value] : *saved)
-    if (!startWrites.count(key)) EXPECT_EQ(now.count(key) ? now.at(key) : plat::files::Value{-1.0}, value) << key;
-  for (const auto& [key, value] : now)
-    if (!startWrites.count(key)) EXPECT_TRUE(saved->count(key)) << key << " was not in the saved copy";
+  for (const auto& [key, value] : *saved) {
+    if (startWrites.count(key)) continue;
+    EXPECT_EQ(now.count(key) ? now.at(key) : plat::files::Value{-1.0}, value) << key;
+  }
+  for (const auto& [key, value] : now) {
+    if (startWrites.count(key)) continue;
+    EXPECT_TRUE(saved->count(key)) << key << " was not in the saved copy";
+  }
 }
 
 }  // namespace
