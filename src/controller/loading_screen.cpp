@@ -10,7 +10,6 @@
 #include "platform/platform.h"
 #include "profile/outfits.h"
 #include "profile/save_map.h"
-#include "services/cloud_save.h"
 
 namespace {
 
@@ -158,7 +157,6 @@ void scr_loading_screen_open(obj_ctrl& c, int caption) {
 }
 
 void scr_loading_screen_update(obj_ctrl& c) {
-  scr_cloud_run_due_answers(c);
   if (c.loadingScreen != 1) return;
   if (c.loadingScreenGone == 0)
     showFrame(c);
@@ -188,5 +186,4 @@ void scr_loading_screen_draw_gui(obj_ctrl& c) {
 void scr_loading_screen_free(obj_ctrl& c) {
   dropCharacterPicture(c);
   c.loadingScreenMap.reset();
-  c.cloudAnswers.clear();
 }

@@ -4,7 +4,6 @@
 // save or load runs, where the result replaces the caption 120 frames before it closes. A
 // successful load is applied when the screen has closed.
 #include <optional>
-#include <vector>
 
 #include "platform/core/random.h"
 #include "platform/files/files.h"
@@ -35,12 +34,6 @@ struct LoadingState {
   // come from a stream of their own, seeded from the game's seed, so a run plays out the same
   // whether or not a loading screen showed before it.
   plat::Random loadingScreenRandom;
-  // Cloud answers waiting for a later frame.
-  struct CloudAnswer {
-    void (*handler)(obj_ctrl&);
-    int wait;
-  };
-  std::vector<CloudAnswer> cloudAnswers;
 };
 
 // Caption codes of the cloud road.

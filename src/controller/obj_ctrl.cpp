@@ -34,6 +34,7 @@
 #include "profile/progression.h"
 #include "profile/save_map.h"
 #include "services/ads.h"
+#include "services/cloud_save.h"
 
 namespace {
 
@@ -451,7 +452,7 @@ void obj_ctrl::onAsync(const plat::AsyncEvent& event) {
   global.OurName = text("name");
   global.OurId = text("playerid");
   if (global.floxLoggedIn == 0 && (global.launchFloxLoad == 1 || global.launchFloxSave == 1))
-    scr_flox_key_login(global.OurId);
+    scr_flox_key_login(*this, global.OurId);
 }
 
 // ---------------------------------------------------------------------------------------

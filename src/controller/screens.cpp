@@ -60,15 +60,6 @@ void scr_push_notification_request() {
 
 int pushNotificationRequests = 0;
 
-void scr_flox_key_login(const std::string& key) {
-  // TODO(scr_flox_key_login): the backend client's key login with scr_run_flox_events as its
-  // result handler and the ignored error callback (obj_backend_ctrl).
-  (void)key;
-  ++floxKeyLogins;
-}
-
-int floxKeyLogins = 0;
-
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c) {
   freeSurface(c.postGameSurface);

@@ -56,13 +56,9 @@ void scr_push_notification_cancel_all();
 // Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
 // loading screen's stretch of the controller's update.
 void scr_spinner_angles(obj_ctrl& c);
-// The backend key login with scr_run_flox_events as its result handler.
-void scr_flox_key_login(const std::string& key);
 // Asks the backend for its time so the reminders are scheduled from it.
 void scr_push_notification_request();
 // Server-time requests made so far (until the reminders take them).
 extern int pushNotificationRequests;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);
-// Backend key logins started so far (until the backend client takes them over).
-extern int floxKeyLogins;

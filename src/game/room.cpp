@@ -23,6 +23,7 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_application_surface_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([&runtime] { runtime.create<o_game>(0, 0, 0); });
   runtime.room.placed.push_back([] { scr_create_side_walls(); });
+  runtime.room.placed.push_back([] { backend_ctrl_resume(); });
   runtime.onGameRestart = [] {
     resetGlobals();
     backend_forget_client();

@@ -347,6 +347,13 @@ bool Client::succeed(Call& call, const json& body, const plat::net::Response& r)
   } else if (call.method == "PUT") {
     json stored = call.sent;
     if (body.contains("createdAt") && body.contains("updatedAt")) {
+      // Dates that do not decode would sit in the cache and break the next load of the path.
+      json dates = {{"createdAt", body["createdAt"]}, {"updatedAt", body["updatedAt"]}};
+      if (!decodeDates(dates)) {
+        setFatal("a saved entity's dates that are no dates");
+        fail(call, std::string(kInvalid) + "bad date in the saved entity", r.status);
+        return false;
+      }
       stored["createdAt"] = body["createdAt"];
       stored["updatedAt"] = body["updatedAt"];
     }

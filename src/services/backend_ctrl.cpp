@@ -54,6 +54,12 @@ backend::Client& backend_ops() {
   return backend_client();
 }
 
+void backend_ctrl_resume() {
+  if (!g_client || !g_client->initialised() || !plat::Runtime::hasCurrent()) return;
+  if (plat::Runtime::current().count<obj_backend_ctrl>() == 0)
+    plat::Runtime::current().create<obj_backend_ctrl>(0, 0, 0);
+}
+
 void backend_forget_client() { g_client.reset(); }
 
 plat::net::Response backend_response_of(const plat::json& data) {

@@ -21,6 +21,9 @@ class obj_backend_ctrl : public plat::Instance {
 backend::Client& backend_client();
 // The client behind a backend operation: makes the backend controller first when none exists.
 backend::Client& backend_ops();
+// A room restart removes the controller but not the run's client, whose answers still come:
+// makes the controller again (a placed instance of every room) once the client is set up.
+void backend_ctrl_resume();
 // Drops the client at a game restart; the next use reads its local data again.
 void backend_forget_client();
 // An HTTP result's async map as the client reads it.

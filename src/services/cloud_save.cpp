@@ -3,14 +3,17 @@
 #include "common/global.h"
 #include "controller/loading_screen.h"
 #include "controller/obj_ctrl.h"
-#include "controller/screens.h"
+#include "platform/core/runtime.h"
 #include "platform/platform.h"
 #include "platform/services/game_service.h"
 #include "profile/save_map.h"
+#include "services/backend_ctrl.h"
 
 namespace {
 
 constexpr int kCloudAlarm = 7;
+constexpr const char* kRecordType = "key";
+constexpr const char* kGameData = "GameData";
 
 bool signedInOrDebug() {
   plat::services::GameService* gs = plat::sys().gameService;
@@ -22,7 +25,7 @@ void button(obj_ctrl& c, int& pending, void (*now)(obj_ctrl&)) {
     if (global.floxLoggedIn == 1) {
       now(c);
     } else {
-      scr_flox_key_login(global.OurId);
+      scr_flox_key_login(c, global.OurId);
       pending = 1;
     }
     return;
@@ -40,11 +43,37 @@ bool showResult(obj_ctrl& c, int caption) {
   return true;
 }
 
-void answerNextFrame(obj_ctrl& c, void (*handler)(obj_ctrl&)) {
-  c.cloudAnswers.push_back({handler, 1});
+// The cloud record of the whole profile, as an entity of the client; -1 when the profile
+// cannot be read, so an unreadable file never stands in for the player's cloud copy.
+int makeRecord(backend::Client& client) {
+  const std::optional<std::string> text = scr_cloud_profile_text();
+  if (!text) return -1;
+  const int record = client.entityCreate(std::string(kRecordType), "", global.OurId);
+  if (record < 0) return -1;
+  client.entitySet(record, kGameData, *text);
+  return record;
 }
 
+void savedAs(obj_ctrl& c, const backend::Outcome&) { scr_cloud_successful_save(c); }
+void saveFailedAs(obj_ctrl& c, const backend::Outcome&) { scr_cloud_failed_save(c); }
+void loadFailedAs(obj_ctrl& c, const backend::Outcome&) { scr_cloud_failed_load(c); }
+void loadedAs(obj_ctrl& c, const backend::Outcome& o) {
+  if (o.entity)
+    scr_cloud_successful_load(c, *o.entity);
+  else
+    scr_cloud_failed_load(c);
+}
+void loggedInAs(obj_ctrl& c, const backend::Outcome&) { scr_run_flox_events(c); }
+
 }  // namespace
+
+backend::Handler scr_as_ctrl(const obj_ctrl& c, void (*h)(obj_ctrl&, const backend::Outcome&)) {
+  const int id = c.id;
+  return [id, h](const backend::Outcome& o) {
+    if (!plat::Runtime::hasCurrent()) return;
+    if (obj_ctrl* ctrl = plat::Runtime::current().find<obj_ctrl>(id)) h(*ctrl, o);
+  };
+}
 
 void scr_cloud_save_button(obj_ctrl& c) { button(c, global.launchFloxSave, scr_cloud_save_now); }
 void scr_cloud_load_button(obj_ctrl& c) { button(c, global.launchFloxLoad, scr_cloud_load_now); }
@@ -56,20 +85,38 @@ std::optional<std::string> scr_cloud_profile_text() {
 }
 
 void scr_cloud_save_now(obj_ctrl& c) {
-  const std::optional<std::string> text = scr_cloud_profile_text();
-  // TODO(backend): entity create ("key", "", global.OurId), "GameData" = *text, entity save
-  // with scr_cloud_successful_save and scr_cloud_failed_save, entity free. Until the backend
-  // client serves it, the request fails on the next frame, so the screen never waits for ever.
-  (void)text;
-  answerNextFrame(c, scr_cloud_failed_save);
+  backend::Client& client = backend_ops();
+  const int record = makeRecord(client);
   scr_loading_screen_open(c, loading::kSaveStarted);
+  if (record < 0) {
+    scr_cloud_failed_save(c);
+    return;
+  }
+  client.entitySave(record, scr_as_ctrl(c, savedAs), scr_as_ctrl(c, saveFailedAs));
+  client.entityFree(record);
 }
 
 void scr_cloud_load_now(obj_ctrl& c) {
-  // TODO(backend): entity load ("key", global.OurId) with scr_cloud_successful_load and
-  // scr_cloud_failed_load. Until then the request fails on the next frame.
-  answerNextFrame(c, scr_cloud_failed_load);
+  backend_ops().entityLoad(kRecordType, global.OurId, scr_as_ctrl(c, loadedAs),
+                           scr_as_ctrl(c, loadFailedAs));
   scr_loading_screen_open(c, loading::kLoadStarted);
+}
+
+void scr_flox_key_login(obj_ctrl& c, const std::string& key) {
+  backend_ops().keyLogin(key, scr_as_ctrl(c, loggedInAs), {});
+}
+
+void scr_run_flox_events(obj_ctrl& c) {
+  global.floxLoggedIn = 1;
+  // Without a player id there is no record to read or write: the pending action is dropped.
+  if (global.launchFloxLoad == 1) {
+    if (!global.OurId.empty()) scr_cloud_load_now(c);
+    global.launchFloxLoad = 0;
+  }
+  if (global.launchFloxSave == 1) {
+    if (!global.OurId.empty()) scr_cloud_save_now(c);
+    global.launchFloxSave = 0;
+  }
 }
 
 void scr_cloud_successful_save(obj_ctrl& c) { showResult(c, loading::kSaveSucceeded); }
@@ -91,23 +138,31 @@ void scr_cloud_successful_load(obj_ctrl& c, const plat::json& record) {
 
 std::optional<plat::files::ValueMap> scr_cloud_record_profile(const plat::json& record) {
   if (!record.is_object()) return std::nullopt;
-  auto it = record.find("GameData");
+  auto it = record.find(kGameData);
   if (it == record.end() || !it->is_string()) return std::nullopt;
   const std::string& text = it->get_ref<const std::string&>();
   if (text.size() > kCloudGameDataMax) return std::nullopt;
   return plat::files::mapFromJson(text);
 }
 
-void scr_cloud_run_due_answers(obj_ctrl& c) {
-  std::vector<void (*)(obj_ctrl&)> due;
-  auto& q = c.cloudAnswers;
-  for (auto it = q.begin(); it != q.end();) {
-    if (it->wait-- <= 0) {
-      due.push_back(it->handler);
-      it = q.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto* h : due) h(c);
+void scr_set_save_queue() {
+  if (global.OurId.empty()) return;
+  backend::Client& client = backend_ops();
+  const int record = makeRecord(client);
+  if (record < 0) return;
+  client.entitySaveQueued(record);
+  client.entityFree(record);
+}
+
+bool scr_cloud_successful_friend_load(obj_ctrl& c, plat::files::ValueMap& into) {
+  if (!c.loadingScreenMap) return false;
+  into = std::move(*c.loadingScreenMap);
+  c.loadingScreenMap.reset();
+  // Marked as trusted like any applied copy, or the next game start would discard it.
+  into[ds::kGameVerified] = 1.0;
+  DsMap map;
+  map.edit() = into;
+  const bool written = map.save();
+  into.clear();
+  return written;
 }

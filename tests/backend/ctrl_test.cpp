@@ -1,44 +1,17 @@
 // The backend controller in a headless game: set up from the settings, one at a time, the
 // client kept across a room restart, HTTP results reaching the client through the frame loop.
-#include <chrono>
-#include <fstream>
-#include <thread>
 
-#include "controller/fixture.h"
 #include "controller/later_kinds.h"
-#include "peer/backend_peer.h"
-#include "peer/peer.h"
+#include "peer/backend_game.h"
 #include "services/backend_ctrl.h"
 
 namespace {
 
-constexpr const char* kGameId = "GAME0123456789AB";
-constexpr const char* kGameKey = "SECRETKEY0123456";
-
-class BackendCtrlTest : public GameTest {
- protected:
-  void nameThePeer() {
-    nlohmann::json s = {{"backend", {{"host", backendPeer.host()}, {"gameId", kGameId},
-                                     {"gameKey", kGameKey}}},
-                        {"net", {{"caFile", peer.caFile()}}}};
-    std::ofstream(dir_ / "settings.json") << s.dump();
-  }
-  // Frames until `done` holds; the bound only keeps a broken build from hanging the run.
-  template <class F>
-  bool stepUntil(Game& g, F done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      g.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
-  peer::Peer peer;
-  peer::BackendPeer backendPeer{peer, kGameId, kGameKey};
-};
+using BackendCtrlTest = peer::BackendGameTest;
 
 TEST_F(BackendCtrlTest, DrivesOneClientAcrossRoomRestarts) {
   nameThePeer();
-  backendPeer.setTime("2026-03-05T04:07:09Z");
+  backend.setTime("2026-03-05T04:07:09Z");
   Game& g = launch();
   g.start();
   g.step();
@@ -52,11 +25,15 @@ TEST_F(BackendCtrlTest, DrivesOneClientAcrossRoomRestarts) {
   ASSERT_TRUE(stepUntil(g, [&] { return ok > 0; }));
   EXPECT_EQ(when, 1772683629.0);
 
-  // The room restart removes the controller; the next operation makes it again over the same
+  // The room restart removes the controller and the new room makes it again over the same
   // client, with no second init (which would be a failed check).
   g.rt().roomRestart();
   g.step();
-  EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 0);
+  EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 1);
+  // With none there, the next operation makes one first.
+  g.rt().destroy(g.rt().first<obj_backend_ctrl>());
+  g.step();
+  ASSERT_EQ(g.rt().count<obj_backend_ctrl>(), 0);
   int again = 0;
   backend_ops().serverTime([&](const backend::Outcome&) { ++again; }, {});
   EXPECT_EQ(g.rt().count<obj_backend_ctrl>(), 1);
@@ -82,7 +59,7 @@ TEST_F(BackendCtrlTest, NeutralSettingsFailEveryRequest) {
   g.step();
   EXPECT_EQ(err, 1);
   EXPECT_EQ(message, "A fatal error occurred");
-  EXPECT_EQ(peer.requestCount(), 0u);
+  EXPECT_EQ(web.requestCount(), 0u);
 }
 
 }  // namespace

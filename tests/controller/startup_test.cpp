@@ -4,6 +4,7 @@
 
 #include "controller/later_kinds.h"
 #include "fixture.h"
+#include "peer/backend_game.h"
 #include "platform/audio/recorder_audio.h"
 #include "platform/services/game_service.h"
 #include "world/character.h"
@@ -127,11 +128,15 @@ TEST_F(GameTest, AndroidFirstLaunchSignsInAndTheLayerFollowsTheWindow) {
   EXPECT_EQ(scr_ds_check_file(ds::kGameFile, ds::kLoggedIn, 0), 1);
 }
 
-TEST_F(GameTest, SignInResultOnlyForTheLocalPlayerAndOneLoginForAPendingAction) {
+using CloudStartupTest = peer::BackendGameTest;
+
+TEST_F(CloudStartupTest, SignInResultOnlyForTheLocalPlayerAndOneLoginForAPendingAction) {
+  nameThePeer();
   Game& g = launch();
   g.start();
   obj_ctrl& c = g.ctrl();
-  const int logins = floxKeyLogins;
+  c.alarm[10] = -1;  // no start-up screen under the cloud screen
+  scr_init_loading_screen(c);
   g.rt().postAsync({plat::AsyncKind::Social, {{"id", 1003}, {"status", 1}}});
   g.step();
   EXPECT_EQ(global.beenLoggedIn, 0);
@@ -146,13 +151,18 @@ TEST_F(GameTest, SignInResultOnlyForTheLocalPlayerAndOneLoginForAPendingAction) 
   EXPECT_EQ(global.OurName, "Kim");
   EXPECT_EQ(c.alarm[6], 59);
   EXPECT_EQ(scr_ds_check_file(ds::kGameFile, ds::kLoggedIn, 0), 1);
-  EXPECT_EQ(floxKeyLogins, logins + 1);
+  // The login goes out with the new id; its result runs the pending save.
+  ASSERT_TRUE(stepUntil(g, [&] { return global.floxLoggedIn == 1; }));
+  ASSERT_EQ(logins(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(requestsTo("POST", "authenticate")[0].body).value("authId", ""),
+            "p-17");
+  EXPECT_EQ(global.launchFloxSave, 0);
+  EXPECT_EQ(c.loadingScreenTextTop, 100);
 
   // Logged in to the backend already: no second login.
-  global.floxLoggedIn = 1;
   g.rt().postAsync({plat::AsyncKind::Social, plat::services::signInData(true, "p-17", "Kim")});
-  g.step();
-  EXPECT_EQ(floxKeyLogins, logins + 1);
+  ASSERT_TRUE(stepUntil(g, [&] { return c.loadingScreenTextTop == 104; }));
+  EXPECT_EQ(logins(), 1u);
 
   // A failed sign-in marks nothing.
   global.beenLoggedIn = 0;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "../controller/fixture.h"
+#include "peer/backend_game.h"
+#include "services/cloud_save.h"
 #include "controller/options.h"
 #include "platform/services/analytics.h"
 #include "platform/services/notifications.h"
@@ -85,7 +87,10 @@ TEST_F(GameTest, OptionsReadDefaultsForAMissingFileAndAPartialOne) {
   }
 }
 
-TEST_F(GameTest, PanelOpensOverTheTitleAndAsThePauseMenu) {
+using CloudPanelTest = peer::BackendGameTest;
+
+TEST_F(CloudPanelTest, PanelOpensOverTheTitleAndAsThePauseMenu) {
+  nameThePeer();
   struct Case {
     const char* name;
     void (*open)(Game&);
@@ -106,14 +111,20 @@ TEST_F(GameTest, PanelOpensOverTheTitleAndAsThePauseMenu) {
     rateY[i++] = c.settingsRate.Y;
     // Cloud buttons act only outside a run, End Run only in one.
     global.floxLoggedIn = 0;
-    const int logins = floxKeyLogins;
+    const std::size_t before = logins();
     tap(g, c.settingsCloudSave);
-    EXPECT_EQ(floxKeyLogins - logins, k.cloudLive ? 1 : 0) << k.name;
+    EXPECT_EQ(global.launchFloxSave, k.cloudLive ? 1 : 0) << k.name;
     ASSERT_NE(g.rt().first<obj_character>(), nullptr);
     tap(g, c.settingsEndRun);
     // Looked up again: a character whose run ended may be gone.
     const auto* ch = g.rt().first<obj_character>();
     EXPECT_EQ(ch && ch->hp > 0, k.cloudLive) << k.name;
+    if (k.cloudLive) {
+      EXPECT_TRUE(stepUntil(g, [&] { return logins() == before + 1; })) << k.name;
+    } else {
+      settle(g);
+      EXPECT_EQ(logins(), before) << k.name;
+    }
     global.launchFloxSave = 0;
   }
   EXPECT_GT(rateY[1], rateY[0]);  // one step lower in the pause menu
@@ -244,59 +255,56 @@ TEST_F(GameTest, TogglesFlipWriteAndTakeEffect) {
   EXPECT_EQ(g2.ctrl().fpsTestActive, 0);
 }
 
-TEST_F(GameTest, CloudButtonsTakeTheSignInAndLoginRoad) {
+TEST_F(CloudPanelTest, CloudButtonsTakeTheSignInAndLoginRoad) {
   enum Who { SignedOut, SignedIn, LoggedIn, Debug };
-  struct Case {
-    Who who;
-    bool load;
-  };
   for (Who who : {SignedOut, SignedIn, LoggedIn, Debug}) {
-    for (bool load : {false, true}) {
+    // The load first, while the player has no record on the service yet.
+    for (bool load : {true, false}) {
+      const std::string name = std::to_string(who) + (load ? " load" : " save");
+      SCOPED_TRACE(name);
       TempDir dir;
       dir_ = dir.path;
+      nameThePeer();
       Game& g = title(launch({.debug = who == Debug}));
       if (who == SignedIn || who == LoggedIn) {
         g.engine->gameService().signIn();
         g.step(2);
       }
-      global.floxLoggedIn = who == LoggedIn ? 1 : 0;
-      openOverTitle(g);
       obj_ctrl& c = g.ctrl();
-      const int logins = floxKeyLogins;
+      if (who == LoggedIn) {
+        // A login of its own first, as an earlier tap would have made.
+        scr_flox_key_login(c, global.OurId);
+        ASSERT_TRUE(stepUntil(g, [&] { return global.floxLoggedIn == 1; }));
+      }
+      openOverTitle(g);
+      const std::size_t before = logins();
       const bool wasSignedIn = g.engine->gameService().signedIn();
       tap(g, load ? c.settingsCloudLoad : c.settingsCloudSave);
-      const int flag = load ? global.launchFloxLoad : global.launchFloxSave;
       const int other = load ? global.launchFloxSave : global.launchFloxLoad;
-      const std::string name = std::to_string(who) + (load ? " load" : " save");
-      EXPECT_EQ(other, 0) << name;
-      switch (who) {
-        case SignedOut:
-          EXPECT_FALSE(wasSignedIn) << name;
-          EXPECT_EQ(flag, 1) << name;
-          EXPECT_EQ(c.loadingScreen, 0) << name;
-          g.step(2);  // the sign-in answers; its result starts the login for the pending action
-          EXPECT_EQ(floxKeyLogins - logins, 1) << name;
-          EXPECT_EQ(c.loadingScreen, 0) << name;
-          break;
-        case SignedIn:
-        case Debug:
-          EXPECT_EQ(flag, 1) << name;
-          EXPECT_EQ(floxKeyLogins - logins, 1) << name;
-          EXPECT_EQ(c.loadingScreen, 0) << name;
-          break;
-        case LoggedIn:
-          EXPECT_EQ(flag, 0) << name;
-          EXPECT_EQ(floxKeyLogins, logins) << name;
-          EXPECT_EQ(c.loadingScreen, 1) << name;
-          EXPECT_EQ(c.loadingScreenTextTop, load ? 99 : 100) << name;
-          // Until the backend serves it the request fails, and the screen closes in time.
-          g.step();
-          EXPECT_EQ(c.loadingScreenTextTop, load ? 102 : 101) << name;
-          EXPECT_EQ(c.alarm[7], 120) << name;
-          g.step(140);
-          EXPECT_EQ(c.loadingScreen, 0) << name;
-          break;
+      EXPECT_EQ(other, 0);
+      if (who == LoggedIn) {
+        EXPECT_EQ(load ? global.launchFloxLoad : global.launchFloxSave, 0);
+        EXPECT_EQ(c.loadingScreen, 1);
+        EXPECT_EQ(c.loadingScreenTextTop, load ? 99 : 100);
+      } else {
+        // Nothing shows until the sign-in and the login have run the pending action.
+        EXPECT_EQ(load ? global.launchFloxLoad : global.launchFloxSave, 1);
+        EXPECT_EQ(c.loadingScreen, 0);
+        if (who == SignedOut) {
+          EXPECT_FALSE(wasSignedIn);
+        }
+        ASSERT_TRUE(stepUntil(g, [&] { return c.loadingScreen == 1; }));
+        EXPECT_EQ(logins(), before + 1);
+        EXPECT_EQ(load ? global.launchFloxLoad : global.launchFloxSave, 0);
       }
+      // The record's route for this player: a load finds none yet, a save stores it.
+      const std::string route = "entities/key/" + global.OurId;
+      ASSERT_TRUE(stepUntil(g, [&] { return c.alarm[7] > 0; }));
+      EXPECT_EQ(requestsTo(load ? "GET" : "PUT", route).size(), 1u);
+      EXPECT_EQ(c.loadingScreenTextTop, load ? 102 : 104);
+      EXPECT_EQ(logins(), before + (who == LoggedIn ? 0 : 1));
+      g.step(140);
+      EXPECT_EQ(c.loadingScreen, 0);
       game_.reset();
     }
   }
