@@ -5,7 +5,6 @@
 #include "controller/obj_ctrl.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
-#include "platform/services/notifications.h"
 #include "profile/save_map.h"
 
 namespace {
@@ -39,10 +38,6 @@ void scr_init_level_up(obj_ctrl& c) {
 
 void scr_level_up_top_init(obj_ctrl& c) { hud_level_up_top_init(c); }
 
-void scr_push_notification_cancel_all() {
-  if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
-}
-
 void scr_release_ad_popup_picture(obj_ctrl& c) {
   if (c.adPopupCharacterSprite >= 0)
     if (plat::gfx::Renderer* g = plat::sys().gfx) g->spriteDelete(c.adPopupCharacterSprite);
@@ -69,13 +64,7 @@ void scr_launch_store() {
   ++storeLaunches;
 }
 
-void scr_push_notification_request() {
-  // TODO(scr_push_notification_launch): the backend's server time with
-  // scr_push_notification_launch as its result handler and no error handler.
-  ++pushNotificationRequests;
-}
-
-int storeLaunches = 0, pushNotificationRequests = 0;
+int storeLaunches = 0;
 
 void scr_flox_key_login(const std::string& key) {
   // TODO(scr_flox_key_login): the backend client's key login with scr_run_flox_events as its

@@ -65,7 +65,6 @@ void scr_level_up_top_init(obj_ctrl& c);
 // Posts the saved best height to the leaderboard when signed in (declared with the world's
 // calls into later work).
 void scr_post_scores();
-void scr_push_notification_cancel_all();
 void scr_release_ad_popup_picture(obj_ctrl& c);
 // The post-run popup choice (alarm 11).
 void scr_post_run_popup_choice(obj_ctrl& c);
@@ -76,10 +75,8 @@ void scr_spinner_angles(obj_ctrl& c);
 void scr_flox_key_login(const std::string& key);
 // The game's store page, and "hasRated" 1.
 void scr_launch_store();
-// Asks the backend for its time so the reminders are scheduled from it.
-void scr_push_notification_request();
-// Store-page openings and server-time requests made so far (until their services take them).
-extern int storeLaunches, pushNotificationRequests;
+// Store-page openings made so far (until the store link takes them).
+extern int storeLaunches;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);
 // Backend key logins started so far (until the backend client takes them over).
