@@ -12,18 +12,11 @@
 #include "peer/peer.h"
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
+#include "support/analytics_print.h"
 #include "platform/services/notifications.h"
 #include "platform/time/datetime.h"
 #include "services/backend_ctrl.h"
 #include "services/reminders.h"
-
-namespace plat::services {
-void PrintTo(const AnalyticsEvent& e, std::ostream* os) {
-  *os << "{" << e.category << ", " << e.action;
-  if (e.hasLabelAndValue) *os << ", " << e.label << ", " << e.value;
-  *os << "}";
-}
-}  // namespace plat::services
 
 namespace {
 

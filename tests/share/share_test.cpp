@@ -16,19 +16,12 @@
 #include "platform/gfx/recorder.h"
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
+#include "support/analytics_print.h"
 #include "platform/services/message_box.h"
 #include "platform/services/share_sheet.h"
 #include "platform/settings/settings.h"
 #include "services/share_ctrl.h"
 #include "support/scripted_player.h"
-
-namespace plat::services {
-void PrintTo(const AnalyticsEvent& e, std::ostream* os) {
-  *os << "{" << e.category << ", " << e.action;
-  if (e.hasLabelAndValue) *os << ", " << e.label << ", " << e.value;
-  *os << "}";
-}
-}  // namespace plat::services
 
 namespace {
 
