@@ -12,6 +12,7 @@
 #include "controller/options.h"
 #include "controller/screen_helpers.h"
 #include "controller/settings.h"
+#include "controller/share_picture.h"
 #include "controller/tutorial_states.h"
 #include "controller/world_links.h"
 #include "world/diamond_shuriken.h"
@@ -35,6 +36,7 @@
 #include "profile/save_map.h"
 #include "services/ads.h"
 #include "services/cloud_save.h"
+#include "services/reminders.h"
 
 namespace {
 
@@ -427,10 +429,11 @@ void obj_ctrl::onGameStart() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Sign-in result
+// Asynchronous results: the sign-in and opened reminders
 
 void obj_ctrl::onAsync(const plat::AsyncEvent& event) {
   if (scr_debug_keys_async(*this, event)) return;
+  if (event.kind == plat::AsyncKind::Notification) return scr_push_notification_opened(*this, event.data);
   if (event.kind != plat::AsyncKind::Social) return;
   const plat::json& d = event.data;
   if (!d.is_object()) return;
@@ -670,7 +673,7 @@ void obj_ctrl::shurikenSpawn() {
 
 void obj_ctrl::onUpdate() {
   scr_debug_keys_update(*this);
-  // TODO(share result): its per-frame check comes between the debug keys and the frame-rate test.
+  scr_share_result_check(*this);
   scr_fps_test_update(*this);
   if (gameState == 0 && !updatePlaying()) return;
   scr_lessons_post_game_update(*this);
@@ -976,7 +979,10 @@ void obj_ctrl::onDrawGui() {
 }
 
 // The pedestal scene of the title and the store, in room space.
-void obj_ctrl::onDrawEnd() { scr_title_draw_scene(*this); }
+void obj_ctrl::onDrawEnd() {
+  scr_title_draw_scene(*this);
+  scr_share_compose(*this);
+}
 
 // ---------------------------------------------------------------------------------------
 // Pause and zone retry

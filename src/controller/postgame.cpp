@@ -9,6 +9,7 @@
 #include "common/helpers.h"
 #include "controller/obj_ctrl.h"
 #include "controller/screen_helpers.h"
+#include "controller/share_picture.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
@@ -79,13 +80,7 @@ void retry(obj_ctrl& c) {
   scr_restart_zone();
 }
 
-void share(obj_ctrl& c) {
-  analytics("Share");
-  // TODO(scr_share_launch): shareWaiting = 1, the share controller's alarm 0 to 5 frames, the
-  // share sheet's popover region (0, 0, round(W / 2), round(H / 2)) and shareLaunch = 1, once
-  // the share picture and the share controller exist: nothing would clear shareWaiting yet.
-  (void)c;
-}
+void share(obj_ctrl& c) { scr_share_launch(c, "EndScreen"); }
 
 void rate() {
   analytics("Rate");

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the zone-end screens share: the drawing layer's size with the layout's size as
 // the fall-back when no renderer runs, an easing step, the player's character and capitals,
-// and the texture release of a closing screen's pictures.
+// the texture release of a closing screen's pictures and a keeper of the draw state.
 
 #include <cctype>
 #include <string>
@@ -39,5 +39,24 @@ inline void releasePictures(const std::vector<std::string>& names) {
     if (g->registry().hasSprite(n)) ids.push_back(g->registry().sprite(n));
   if (!ids.empty()) g->releaseTextures(ids);
 }
+
+// Keeps the draw state the scene changes, so other drawers find it as they left it.
+struct DrawState {
+  explicit DrawState(plat::gfx::Renderer& g)
+      : g_(g), colour_(g.colour()), alpha_(g.alpha()), font_(g.font()), h_(g.halign()), v_(g.valign()) {}
+  ~DrawState() {
+    g_.setColour(colour_);
+    g_.setAlpha(alpha_);
+    g_.setFont(font_);
+    g_.setHAlign(h_);
+    g_.setVAlign(v_);
+  }
+  plat::gfx::Renderer& g_;
+  plat::gfx::Colour colour_;
+  double alpha_;
+  int font_;
+  plat::gfx::HAlign h_;
+  plat::gfx::VAlign v_;
+};
 
 }  // namespace screen

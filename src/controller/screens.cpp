@@ -5,7 +5,6 @@
 #include "controller/obj_ctrl.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"
-#include "platform/services/notifications.h"
 #include "profile/save_map.h"
 
 namespace {
@@ -36,12 +35,7 @@ void scr_init_level_up(obj_ctrl& c) {
   hud_init_level_up_banner(c);
 }
 
-
 void scr_level_up_top_init(obj_ctrl& c) { hud_level_up_top_init(c); }
-
-void scr_push_notification_cancel_all() {
-  if (plat::services::Notifications* n = plat::sys().notifications) n->cancelAll();
-}
 
 void scr_spinner_angles(obj_ctrl& c) {
   // During play both stand still.
@@ -51,14 +45,6 @@ void scr_spinner_angles(obj_ctrl& c) {
   c.uiAchievementRot += 0.5;
   if (c.uiAchievementRot >= 360) c.uiAchievementRot -= 360;
 }
-
-void scr_push_notification_request() {
-  // TODO(scr_push_notification_launch): the backend's server time with
-  // scr_push_notification_launch as its result handler and no error handler.
-  ++pushNotificationRequests;
-}
-
-int pushNotificationRequests = 0;
 
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c) {

@@ -52,13 +52,8 @@ struct PopupState : SpecialPopupState {
 void scr_init_total_shuriken_display(obj_ctrl& c, int hidden);
 void scr_init_level_up(obj_ctrl& c);
 void scr_level_up_top_init(obj_ctrl& c);
-void scr_push_notification_cancel_all();
 // Turns the two spinner angles (loading spinner, achievements glow) outside play; part of the
 // loading screen's stretch of the controller's update.
 void scr_spinner_angles(obj_ctrl& c);
-// Asks the backend for its time so the reminders are scheduled from it.
-void scr_push_notification_request();
-// Server-time requests made so far (until the reminders take them).
-extern int pushNotificationRequests;
 // Releases the surfaces the screens hold (destroy handler).
 void scr_screens_free(obj_ctrl& c);

@@ -16,6 +16,7 @@
 #include "platform/settings/settings.h"
 #include "services/ads.h"
 #include "services/cloud_save.h"
+#include "services/reminders.h"
 #include "world/character.h"
 
 namespace {
@@ -184,7 +185,7 @@ void scr_settings_update(obj_ctrl& c) {
     c.settingsNotifications.Index = flip(c.settingsNotifications.Index);
     opts::write(opts::kPushNotifications, c.settingsNotifications.Index);
     if (c.settingsNotifications.Index == 1)
-      scr_push_notification_request();
+      scr_init_push_notifications();
     else
       scr_push_notification_cancel_all();
   }

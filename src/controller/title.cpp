@@ -10,6 +10,7 @@
 #include "controller/obj_ctrl.h"
 #include "controller/screen_helpers.h"
 #include "controller/settings.h"
+#include "controller/share_picture.h"
 #include "controller/world_links.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/renderer.h"
@@ -58,54 +59,10 @@ bool titleBlocked(const obj_ctrl& c) {
   return c.achievementMenu != 0 || c.specialPopup != 0 || c.purchaseConfirmation != 0 || c.loadingScreen != 0;
 }
 
-// Keeps the draw state the scene changes, so other drawers find it as they left it.
-struct DrawState {
-  explicit DrawState(plat::gfx::Renderer& g)
-      : g_(g), colour_(g.colour()), alpha_(g.alpha()), font_(g.font()), h_(g.halign()), v_(g.valign()) {}
-  ~DrawState() {
-    g_.setColour(colour_);
-    g_.setAlpha(alpha_);
-    g_.setFont(font_);
-    g_.setHAlign(h_);
-    g_.setVAlign(v_);
-  }
-  plat::gfx::Renderer& g_;
-  plat::gfx::Colour colour_;
-  double alpha_;
-  int font_;
-  plat::gfx::HAlign h_;
-  plat::gfx::VAlign v_;
-};
+using screen::DrawState;
 
 // The sign: its caption over the best height and the foot mark, composed once.
-void composeSign(obj_ctrl& c, double best) {
-  plat::gfx::Renderer* g = gfx();
-  if (!g) return;
-  const std::string text = std::to_string(static_cast<long long>(std::floor(best)));
-  const int font = global.styleLetterFont;
-  const double textW = g->stringWidth(text, font), textH = g->stringHeight(text, font);
-  const double capW = width("spr_highscore_bottom_text"), capH = height("spr_highscore_bottom_text");
-  const double ftW = width("spr_ft"), ftH = height("spr_ft");
-  const double lineH = std::max(textH, ftH);
-  const int w = static_cast<int>(std::ceil(std::max(capW, textW + ftW)));
-  const int h = static_cast<int>(std::ceil(capH + lineH));
-  if (w <= 0 || h <= 0) return;
-  c.pregameHighscoreSurface = g->surfaceCreate(w, h);
-  if (!g->surfaceSetTarget(c.pregameHighscoreSurface)) return;
-  DrawState keep(*g);
-  g->drawClear(plat::gfx::c_black, 0);
-  g->setAlpha(1);
-  const auto* cap = info("spr_highscore_bottom_text");
-  g->drawSprite(sprite("spr_highscore_bottom_text"), 0, w / 2.0 - capW / 2 + (cap ? cap->xorig : 0),
-                cap ? cap->yorig : 0);
-  const double left = w / 2.0 - (textW + ftW) / 2;
-  const double mid = capH + lineH / 2;
-  format(1, 2, plat::gfx::c_white, font);
-  g->drawText(left, mid, text);
-  const auto* ft = info("spr_ft");
-  g->drawSprite(sprite("spr_ft"), 0, left + textW + (ft ? ft->xorig : 0), mid - ftH / 2 + (ft ? ft->yorig : 0));
-  g->surfaceResetTarget();
-}
+void composeSign(obj_ctrl& c, double best) { c.pregameHighscoreSurface = scr_highscore_plate_compose(best); }
 
 void drawSign(obj_ctrl& c, const PedestalScene& p) {
   plat::gfx::Renderer* g = gfx();
@@ -189,13 +146,7 @@ void leaderboard(obj_ctrl& c) {
   gs->showLeaderboard();
 }
 
-void shareBest(obj_ctrl& c) {
-  analytics("PreScreen", "Share");
-  // TODO(scr_share_launch): set the share sheet's popover region to (0, 0, round(W / 2),
-  // round(H / 2)), shareWaiting = 1, shareLaunch = 1 and the share controller's alarm 0 to 5
-  // frames, once the share picture and the share controller exist to clear shareWaiting.
-  (void)c;
-}
+void shareBest(obj_ctrl& c) { scr_share_launch(c, "PreScreen"); }
 
 void standOnPedestal(obj_ctrl& c) {
   plat::Instance* ch = ctrl_world::player();
@@ -206,6 +157,36 @@ void standOnPedestal(obj_ctrl& c) {
 }
 
 }  // namespace
+
+int scr_highscore_plate_compose(double best) {
+  plat::gfx::Renderer* g = gfx();
+  if (!g) return -1;
+  const std::string text = std::to_string(static_cast<long long>(std::floor(best)));
+  const int font = global.styleLetterFont;
+  const double textW = g->stringWidth(text, font), textH = g->stringHeight(text, font);
+  const double capW = width("spr_highscore_bottom_text"), capH = height("spr_highscore_bottom_text");
+  const double ftW = width("spr_ft"), ftH = height("spr_ft");
+  const double lineH = std::max(textH, ftH);
+  const int w = static_cast<int>(std::ceil(std::max(capW, textW + ftW)));
+  const int h = static_cast<int>(std::ceil(capH + lineH));
+  if (w <= 0 || h <= 0) return -1;
+  const int surf = g->surfaceCreate(w, h);
+  if (!g->surfaceSetTarget(surf)) return surf;
+  DrawState keep(*g);
+  g->drawClear(plat::gfx::c_black, 0);
+  g->setAlpha(1);
+  const auto* cap = info("spr_highscore_bottom_text");
+  g->drawSprite(sprite("spr_highscore_bottom_text"), 0, w / 2.0 - capW / 2 + (cap ? cap->xorig : 0),
+                cap ? cap->yorig : 0);
+  const double left = w / 2.0 - (textW + ftW) / 2;
+  const double mid = capH + lineH / 2;
+  format(1, 2, plat::gfx::c_white, font);
+  g->drawText(left, mid, text);
+  const auto* ft = info("spr_ft");
+  g->drawSprite(sprite("spr_ft"), 0, left + textW + (ft ? ft->xorig : 0), mid - ftH / 2 + (ft ? ft->yorig : 0));
+  g->surfaceResetTarget();
+  return surf;
+}
 
 PedestalScene scr_title_pedestal(const obj_ctrl& c) {
   PedestalScene p;

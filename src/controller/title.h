@@ -41,6 +41,10 @@ void scr_title_draw_gui(obj_ctrl& c);
 // the game is in the title or store state.
 void scr_title_draw_leaderboard_button(const obj_ctrl& c);
 
+// The best-height plate (the caption over the height's digits and the foot mark) on a new
+// transparent surface of its size, or -1. The title's sign and the share picture show it.
+int scr_highscore_plate_compose(double best);
+
 // Geometry of the pedestal scene, room space.
 struct PedestalScene {
   double centreX = 0;  // the pedestal's centre line

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "services/ads.h"
 #include "services/backend_ctrl.h"
+#include "services/share_ctrl.h"
 #include "world/contacts.h"
 #include "world/walls.h"
 
@@ -17,11 +18,11 @@ void game_setup_room(plat::Runtime& runtime) {
   runtime.room.placed.clear();
   // A new game run talks to the backend through a client made anew from its local data.
   backend_forget_client();
-  // TODO(placed instances): the share controller.
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_test_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_ctrl>(0, 0, 5); });
   runtime.room.placed.push_back([&runtime] { runtime.create<obj_application_surface_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([&runtime] { runtime.create<o_game>(0, 0, 0); });
+  runtime.room.placed.push_back([&runtime] { runtime.create<obj_share_ctrl>(0, 0, 0); });
   runtime.room.placed.push_back([] { scr_create_side_walls(); });
   runtime.room.placed.push_back([] { backend_ctrl_resume(); });
   runtime.onGameRestart = [] {

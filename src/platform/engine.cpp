@@ -206,7 +206,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   });
 
   if (options_.manualClock) {
-    auto m = std::make_unique<time::ManualClock>();
+    auto m = options_.clockStart ? std::make_unique<time::ManualClock>(*options_.clockStart)
+                                 : std::make_unique<time::ManualClock>();
     manual_ = m.get();
     clock_ = std::move(m);
   } else {
@@ -281,7 +282,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   ads_->setInput(input_.get());
   analytics_ = std::make_unique<services::DesktopAnalytics>(dir);
   notifications_ = std::make_unique<services::DesktopNotifications>(dir, clock_.get());
-  share_ = std::make_unique<services::DesktopShareSheet>(dir);
+  share_ = std::make_unique<services::DesktopShareSheet>(dir, messages_.get());
   runtime_->addHooks(messages_.get());
   runtime_->addHooks(numberDialog_.get());
   runtime_->addHooks(gameService_.get());
@@ -339,8 +340,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   p.share = share_.get();
   install(p);
 
-  if (!options_.notificationTag.empty() && !notifications_->opened(options_.notificationTag))
-    std::cerr << "tumblecrest: ignoring a notification tag that is too long or not plain text\n";
+  if (!options_.notificationTag.empty()) {
+    const auto opened = notifications_->opened(options_.notificationTag);
+    if (opened != services::DesktopNotifications::Open::Opened)
+      std::cerr << "tumblecrest: "
+                << services::DesktopNotifications::why(opened, options_.notificationTag) << "\n";
+  }
   lastTicks_ = SDL_GetTicks64();
 }
 

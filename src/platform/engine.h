@@ -45,6 +45,7 @@ struct EngineOptions {
   std::string notificationTag;    // launched by opening the local notification with this tag
   std::optional<std::uint64_t> seed;  // fixed seed for every reseed of the game's generator
   bool manualClock = false;       // date-times from a clock that only tests move
+  std::optional<double> clockStart;  // with manualClock: its first date-time (seconds, UTC)
   bool unthrottled = false;       // don't wait for 1/60 s between frames (benchmarks)
   bool debug = false;             // the platform's debug mode
   int windowWidth = 540, windowHeight = 960;

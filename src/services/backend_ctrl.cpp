@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/settings/settings.h"
 #include "platform/time/datetime.h"
+#include "services/reminders.h"
 
 namespace {
 
@@ -94,8 +95,7 @@ void obj_backend_ctrl::onCreate() {
 }
 
 void obj_backend_ctrl::onAlarm(int index) {
-  // TODO(scr_push_notification_launch): the reminders' start-up runs here.
-  (void)index;
+  if (index == 0) scr_push_notification_startup();
 }
 
 void obj_backend_ctrl::onEndUpdate() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/global.h"
@@ -25,6 +26,8 @@ struct GameOptions {
   plat::device::OsType os = plat::device::OsType::Windows;
   bool debug = false;
   int windowW = 540, windowH = 960;
+  std::string notificationTag;       // launched by opening this reminder
+  std::optional<double> clockStart;  // the manual clock's first date-time
 };
 
 class Game {
@@ -40,6 +43,8 @@ class Game {
     opts.os = o.os;
     opts.windowWidth = o.windowW;
     opts.windowHeight = o.windowH;
+    opts.notificationTag = o.notificationTag;
+    opts.clockStart = o.clockStart;
     resetGlobals();
     engine = std::make_unique<plat::Engine>(opts);
     EXPECT_TRUE(engine->ok()) << engine->error();

@@ -219,7 +219,6 @@ TEST_F(GameTest, TogglesFlipWriteAndTakeEffect) {
   g.engine->notifications().schedule(1e9, "t", "x", "oneHour");
   g.engine->settings().trackingId = "UA-test";
   openOverTitle(g);
-  const int requests = pushNotificationRequests;
 
   tap(g, c.settingsAnalyticsOn);
   EXPECT_EQ(c.settingsAnalyticsOn.Index, 1);
@@ -232,10 +231,11 @@ TEST_F(GameTest, TogglesFlipWriteAndTakeEffect) {
   tap(g, c.settingsNotifications);  // on -> off
   EXPECT_EQ(iniGet(g, "PushNotifications"), 0);
   EXPECT_TRUE(g.engine->notifications().pending().empty());
-  EXPECT_EQ(pushNotificationRequests, requests);
   tap(g, c.settingsNotifications);  // off -> on asks the backend's time
   EXPECT_EQ(iniGet(g, "PushNotifications"), 1);
-  EXPECT_EQ(pushNotificationRequests, requests + 1);
+  // No backend answers here: the reminders wait for the service's time.
+  g.step(5);
+  EXPECT_TRUE(g.engine->notifications().pending().empty());
 
   tap(g, c.settingsPerformance);
   EXPECT_EQ(iniGet(g, "LowQualityMode"), 1);

@@ -169,25 +169,58 @@ TEST_F(ServicesTest, DamagedScheduleStartsEmpty) {
   EXPECT_EQ(again.schedule(12, "t", "x", "c"), -1);
 }
 
-// The binary's --notification TAG: the opened result reaches the game on its first frame.
-TEST_F(ServicesTest, OpeningANotificationDeliversItsTagOnTheFrameLoop) {
-  DesktopNotifications n(dir.path);
+// The binary's --notification TAG, as a phone would have it: only a reminder that was
+// scheduled, has been shown (its time has come) and was not opened yet opens; it opens once,
+// on the next frame, and leaves the schedule. Anything else delivers nothing.
+TEST_F(ServicesTest, OpeningANotificationDeliversOnlyAShownOne) {
+  using Open = DesktopNotifications::Open;
+  plat::time::ManualClock clock(1000);
+  DesktopNotifications n(dir.path, &clock);
   hook(n);
-  n.schedule(99999, "t", "x", "sixHours");
-  EXPECT_TRUE(n.opened("sixHours"));
+  n.schedule(1500, "t", "x", "sixHours");
+  n.schedule(1200, "t", "x", "sixHours");  // the earlier of two opens first
+  n.schedule(5000, "t", "x", "oneDay");
+  const int cancelled = n.schedule(1100, "t", "x", "threeDays");
+  n.cancel(cancelled);
+  clock.set(1600);
+
+  struct Case {
+    std::string tag;
+    Open want;
+  } cases[] = {
+      {"oneDay", Open::NotDue},
+      {"threeDays", Open::NotScheduled},
+      {"oneHour", Open::NotScheduled},
+      {"bad\ntag", Open::BadTag},
+      {std::string(1000, 'a'), Open::BadTag},
+      {"sixHours", Open::Opened},
+      {"sixHours", Open::Opened},
+      {"sixHours", Open::NotScheduled},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tag.substr(0, 20));
+    EXPECT_EQ(n.opened(k.tag), k.want);
+    const std::string why = DesktopNotifications::why(k.want, k.tag);
+    EXPECT_EQ(why.empty(), k.want == Open::Opened);
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
   EXPECT_TRUE(of(AsyncKind::Notification).empty());
   rt.frame();
   auto got = of(AsyncKind::Notification);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].data["type"], "local");
-  EXPECT_EQ(got[0].data["status"], 1);
-  EXPECT_EQ(got[0].data["data"], "sixHours");
-  EXPECT_TRUE(n.pending().empty());
-
-  EXPECT_FALSE(n.opened("bad\ntag"));
-  EXPECT_FALSE(n.opened(std::string(1000, 'a')));
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& e : got) {
+    EXPECT_EQ(e.data["type"], "local");
+    EXPECT_EQ(e.data["status"], 1);
+    EXPECT_EQ(e.data["data"], "sixHours");
+  }
+  // What is left of the schedule, in the file too: the unshown one, its instant also in UTC.
+  ASSERT_EQ(n.pending().size(), 1u);
+  EXPECT_EQ(n.pending()[0].tag, "oneDay");
+  auto file = plat::json::parse(std::ifstream(dir.path / DesktopNotifications::kScheduleFile));
+  ASSERT_EQ(file["pending"].size(), 1u);
+  EXPECT_EQ(file["pending"][0]["atUtc"], "1970-01-01T01:23:20Z");
   rt.frame();
-  EXPECT_EQ(of(AsyncKind::Notification).size(), 1u);
+  EXPECT_EQ(of(AsyncKind::Notification).size(), 2u);
 }
 
 // ---- game service -----------------------------------------------------------------------
@@ -325,7 +358,8 @@ TEST_F(ServicesTest, TheDesktopClipTakesTheInputAndBackspaceEndsItWithoutTheRewa
 
 TEST_F(ServicesTest, ShareSavesPictureAndTextAndReportsForOneFrame) {
   std::ofstream(dir.path / "tempSharePic.png") << "PNGDATA";
-  DesktopShareSheet share(dir.path);
+  FakeMessageBox box;
+  DesktopShareSheet share(dir.path, &box);
   hook(share);
   share.prepare();
   EXPECT_TRUE(share.addPicture("tempSharePic.png"));
@@ -342,6 +376,9 @@ TEST_F(ServicesTest, ShareSavesPictureAndTextAndReportsForOneFrame) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}), "PNGDATA");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(txt), {}),
             "I climbed 300 feet! https://example.test\n");
+  // The player is told where the picture went.
+  ASSERT_EQ(box.texts.size(), 1u);
+  EXPECT_NE(box.texts[0].find((folder / "share-0001.png").string()), std::string::npos) << box.texts[0];
   rt.frame();
   EXPECT_FALSE(share.finished());
   EXPECT_EQ(share.activity(), -1);
@@ -357,6 +394,7 @@ TEST_F(ServicesTest, ShareSavesPictureAndTextAndReportsForOneFrame) {
   rt.frame();
   EXPECT_TRUE(share.finished());
   EXPECT_FALSE(share.completed());
+  EXPECT_EQ(box.texts.size(), 2u);  // nothing saved, nothing said
 }
 
 // ---- message box ------------------------------------------------------------------------

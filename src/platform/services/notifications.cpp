@@ -68,8 +68,13 @@ void DesktopNotifications::load() {
 bool DesktopNotifications::save() const {
   json pending = json::array();
   for (const auto& n : list_)
-    pending.push_back(
-        {{"id", n.id}, {"at", n.at}, {"title", n.title}, {"text", n.text}, {"tag", n.tag}});
+    // "atUtc" is the same instant for a person reading the file; loading reads "at".
+    pending.push_back({{"id", n.id},
+                       {"at", n.at},
+                       {"atUtc", time::toIso(n.at)},
+                       {"title", n.title},
+                       {"text", n.text},
+                       {"tag", n.tag}});
   json j{{"nextId", nextId_}, {"pending", pending}};
   return datadir::writeAtomic(file_,
                               j.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
@@ -110,17 +115,36 @@ bool DesktopNotifications::cancel(int id) {
   return true;
 }
 
-bool DesktopNotifications::opened(const std::string& tag) {
+DesktopNotifications::Open DesktopNotifications::opened(const std::string& tag) {
   if (tag.size() > kMaxTagLength ||
       std::any_of(tag.begin(), tag.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
-    return false;
-  auto it = std::find_if(list_.begin(), list_.end(), [&](const auto& n) { return n.tag == tag; });
-  if (it != list_.end()) {
-    list_.erase(it);
-    save();
+    return Open::BadTag;
+  auto shown = list_.end();
+  bool scheduled = false;
+  for (auto it = list_.begin(); it != list_.end(); ++it) {
+    if (it->tag != tag) continue;
+    scheduled = true;
+    if (due(*it) && (shown == list_.end() || it->at < shown->at)) shown = it;
   }
+  if (shown == list_.end()) return scheduled ? Open::NotDue : Open::NotScheduled;
+  // Opened once: it leaves the schedule before the game hears of it.
+  list_.erase(shown);
+  save();
   outbox_.post(AsyncKind::Notification, notificationOpenedData(tag));
-  return true;
+  return Open::Opened;
+}
+
+std::string DesktopNotifications::why(Open result, const std::string& tag) {
+  const std::string name = plat::quoted(tag);
+  switch (result) {
+    case Open::Opened: return "";
+    case Open::BadTag: return "ignoring a notification tag that is too long or not plain text";
+    case Open::NotScheduled:
+      return "no reminder " + name + " is waiting to be opened; starting normally";
+    case Open::NotDue:
+      return "the reminder " + name + " has not been shown yet; starting normally";
+  }
+  return "";
 }
 
 }  // namespace plat::services

@@ -44,6 +44,16 @@ class Notifications {
 // Add it to the runtime's hooks (the opened result goes out at the next frame's start).
 class DesktopNotifications final : public Notifications, public FrameHooks {
  public:
+  // What opened() did. Only a notification that was shown can be opened, as on a phone.
+  enum class Open {
+    Opened,        // delivered; it left the schedule
+    BadTag,        // too long or with control characters
+    NotScheduled,  // no notification with this tag (never scheduled, cancelled or opened)
+    NotDue,        // scheduled, but its time has not come: it has not been shown yet
+  };
+  // One line for the player saying why nothing was opened ("" for Opened).
+  static std::string why(Open result, const std::string& tag);
+
   static constexpr const char* kScheduleFile = "notifications.json";
   static constexpr std::size_t kMaxTagLength = 256;
   // The largest id handed out; a schedule file holding larger ids is damaged.
@@ -57,10 +67,9 @@ class DesktopNotifications final : public Notifications, public FrameHooks {
   std::vector<Notification> pending() const override;
   bool cancel(int id) override;
 
-  // The player opened the notification with this tag: its result is delivered and a pending
-  // notification with the tag leaves the schedule. False for a tag too long or with control
-  // characters (nothing is delivered).
-  bool opened(const std::string& tag);
+  // The player opened the shown notification with this tag (the earliest when several are):
+  // it leaves the schedule and its result is delivered. Anything else delivers nothing.
+  Open opened(const std::string& tag);
 
   void beginFrame() override { outbox_.flush(); }
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/core/quote.h"
 #include "platform/services/data_dir.h"
+#include "platform/services/message_box.h"
 
 namespace plat::services {
 
@@ -48,6 +50,9 @@ bool DesktopShareSheet::launch(double, double, double, double) {
   if (ok) {
     pendingResult_ = {1, kActivitySavedToFolder, kActivitySavedToFolderText};
     lastSaved_ = picture_.empty() ? txt : png;
+    if (messages_)
+      messages_->show(std::string(picture_.empty() ? "The text was saved to " : "The picture was saved to ") +
+                      plat::quoted(lastSaved_.string(), 160) + ".");
   }
   return true;
 }

@@ -9,9 +9,21 @@
 
 namespace plat::services {
 
+class MessageBox;
+
 class ShareSheet {
  public:
+  struct Region {
+    double x = 0, y = 0, width = 0, height = 0;
+  };
   virtual ~ShareSheet() = default;
+  // Where a sheet shown as a popover points (ignored where sheets are not anchored); the
+  // caller hands it to launch().
+  void setPopoverRegion(double x, double y, double width, double height) {
+    region_ = {x, y, width, height};
+  }
+  const Region& popoverRegion() const { return region_; }
+
   // Starts a new share, forgetting anything added before.
   virtual void prepare() = 0;
   // A picture file: a path, or a plain file name in the data directory. False when missing.
@@ -25,20 +37,24 @@ class ShareSheet {
   virtual bool completed() const = 0;
   virtual int activity() const = 0;          // -1 when none
   virtual std::string activityText() const = 0;
+
+ private:
+  Region region_;
 };
 
 // Desktop: launching copies the picture and the text into "shared/" in the data directory
 // ("share-0001.png" and "share-0001.txt", numbered on) and reports a completed share through
-// the activity kActivitySavedToFolder. A share with nothing to save, or whose files cannot be
-// written, reports finished without completion. Add it to the runtime's hooks: the result
-// shows from the next frame's start, for that frame.
+// the activity kActivitySavedToFolder, and says in the message box where it saved them. A share
+// with nothing to save, or whose files cannot be written, reports finished without completion.
+// Add it to the runtime's hooks: the result shows from the next frame's start, for that frame.
 class DesktopShareSheet final : public ShareSheet, public FrameHooks {
  public:
   static constexpr const char* kFolder = "shared";
   static constexpr int kActivitySavedToFolder = 100;
   static constexpr const char* kActivitySavedToFolderText = "Saved to folder";
 
-  explicit DesktopShareSheet(std::filesystem::path dataDir) : dir_(std::move(dataDir)) {}
+  explicit DesktopShareSheet(std::filesystem::path dataDir, MessageBox* messages = nullptr)
+      : dir_(std::move(dataDir)), messages_(messages) {}
 
   void prepare() override;
   bool addPicture(const std::string& file) override;
@@ -62,6 +78,7 @@ class DesktopShareSheet final : public ShareSheet, public FrameHooks {
     std::string activityText;
   };
   std::filesystem::path dir_;
+  MessageBox* messages_;
   std::filesystem::path picture_;
   std::string text_;
   bool open_ = false;
@@ -83,8 +100,9 @@ class FakeShareSheet final : public ShareSheet, public FrameHooks {
     return true;
   }
   void addText(const std::string& t) override { text = t; }
-  bool launch(double, double, double, double) override {
+  bool launch(double x, double y, double w, double h) override {
     ++launches;
+    launchedAt = {x, y, w, h};
     return true;
   }
   bool finished() const override { return finished_; }
@@ -109,6 +127,7 @@ class FakeShareSheet final : public ShareSheet, public FrameHooks {
 
   std::string picture, text;
   int launches = 0;
+  Region launchedAt;
 
  private:
   struct Next {
