@@ -23,6 +23,8 @@ class GlGame {
     resetGlobals();
     engine = std::make_unique<plat::Engine>(o);
     if (!engine->ok()) return;
+    // The software renderer is slow; the frame-rate test must not switch the game it draws.
+    engine->device().setFixedFps(60);
     game_setup_room(engine->runtime());
   }
   bool ok() const { return engine && engine->ok(); }
