@@ -5,7 +5,9 @@
 #include "common/global.h"
 #include "common/sprite_info.h"
 #include "controller/later_kinds.h"
+#include "controller/lessons.h"
 #include "controller/obj_ctrl.h"
+#include "controller/special_popups.h"
 #include "controller/world_links.h"
 #include "platform/device/device.h"
 #include "platform/files/files.h"
@@ -112,6 +114,9 @@ void act(obj_ctrl& c, Key key, double px, double py) {
         ch->hp = 9999999;
       }
       break;
+    case Key::I:
+      scr_lesson_rainbow_start(c);
+      break;
     case Key::J:
       if (ch) ch->jetpack = ch->jetpack == 0 ? 1 : 0;
       break;
@@ -120,6 +125,9 @@ void act(obj_ctrl& c, Key key, double px, double py) {
       break;
     case Key::L:
       c.lavaSpeed += 10;
+      break;
+    case Key::M:
+      scr_lesson_jump_restart(c);
       break;
     case Key::N:
       backend_ops().keyLogin(global.OurId, {}, {});
@@ -133,8 +141,14 @@ void act(obj_ctrl& c, Key key, double px, double py) {
     case Key::R:
       scr_objective_ribbon_create(-sprites::width("spr_objective_peg") / 2, py, kDebugTapeCaption, 0);
       break;
+    case Key::S:
+      scr_lesson_jump_skip(c);
+      break;
     case Key::T:
       scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+      break;
+    case Key::U:
+      scr_special_popup_open(c, 3);
       break;
     case Key::V:
       ctrl_world::createBlock(BlockKind::Square, px, py, 5);

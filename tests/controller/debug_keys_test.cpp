@@ -7,6 +7,7 @@
 
 #include "controller/debug_keys.h"
 #include "controller/later_kinds.h"
+#include "controller/lessons.h"
 #include "fixture.h"
 #include "platform/device/device.h"
 #include "platform/platform.h"
@@ -134,6 +135,8 @@ std::vector<KeyCase> keyCases() {
          return ch ? num(ch->maxJumps) + " " + num(ch->maxHp) + " " + num(ch->hp) : std::string("none");
        },
        "9999999 9999999 9999999"},
+      {Key::I, "lesson 3 starts", false, {},
+       [](Game& g, const Pointer&) { return num(g.ctrl().fullScreenTutorialThirdAnimation); }, "1"},
       {Key::J, "jetpack", true, {},
        [=](Game&, const Pointer&) { return player() ? num(player()->jetpack) : std::string("none"); }, "1"},
       {Key::K, "pointer printed", false, {},
@@ -146,6 +149,11 @@ std::vector<KeyCase> keyCases() {
        "printed"},
       {Key::L, "lava faster", false, [](Game& g) { g.ctrl().lavaSpeed = 0.5; },
        [](Game& g, const Pointer&) { return num(g.ctrl().lavaSpeed); }, "10.5"},
+      {Key::M, "lesson 1 starts from its first part", false, [](Game& g) { g.ctrl().fullScreenTutorialPart = 7; },
+       [](Game& g, const Pointer&) {
+         return num(g.ctrl().fullScreenTutorialAnimation) + " " + num(g.ctrl().fullScreenTutorialPart);
+       },
+       "1 0"},
       {Key::Q, "ten pickups at the pointer", false, {},
        [](Game& g, const Pointer& p) {
          int n = 0;
@@ -160,8 +168,13 @@ std::vector<KeyCase> keyCases() {
          return std::string("none");
        },
        "tape"},
+      {Key::S, "lesson 1 moves on to part 12", false, [](Game& g) { scr_lesson_jump_restart(g.ctrl()); },
+       [](Game& g, const Pointer&) { return num(g.ctrl().fullScreenTutorialPart); }, "12"},
       {Key::T, "tutorial done", false, {},
        [](Game&, const Pointer&) { return num(profileValue(ds::kTutorialComplete, 0)); }, "1"},
+      {Key::U, "the consent popup opens", false, {},
+       [](Game& g, const Pointer&) { return num(g.ctrl().specialPopup) + " " + num(g.ctrl().specialPopupIndex); },
+       "1 3"},
       {Key::V, "a block at the pointer", false, {},
        [](Game& g, const Pointer& p) {
          int n = 0;
