@@ -13,34 +13,16 @@
 #include "platform/engine.h"
 #include "platform/gfx/renderer.h"
 #include "profile/save_map.h"
-#include "support/temp_dir.h"
+#include "window_game.h"
 
 namespace {
 
-struct Game {
-  TempDir temp;
-  std::unique_ptr<plat::Engine> engine;
-  obj_ctrl* c = nullptr;
-
+// An overlay open over the title.
+struct Game : WindowGame {
   bool open() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::EngineOptions o;
-    o.dataDir = temp.path;
-    o.seed = 7;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = 1080;
-    o.windowHeight = 1920;
-    resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
-    if (!engine->ok()) return false;
-    game_setup_room(engine->runtime());
-    engine->runtime().start();
-    c = engine->runtime().first<obj_ctrl>();
-    c->loadingScreen = 0;
-    c->alarm[10] = -1;
+    if (!WindowGame::open()) return false;
     for (int i = 0; i < 3; ++i) engine->step();
-    c->specialPopup = 1;  // an overlay over the title
+    c->specialPopup = 1;
     engine->step();
     return true;
   }

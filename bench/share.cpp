@@ -14,32 +14,14 @@
 #include "platform/engine.h"
 #include "profile/save_map.h"
 #include "services/share_ctrl.h"
-#include "support/temp_dir.h"
+#include "window_game.h"
 
 namespace {
 
-struct Game {
-  TempDir temp;
-  std::unique_ptr<plat::Engine> engine;
-  obj_ctrl* c = nullptr;
-
+// The post-game state of a run in zone 2, with a best height.
+struct Game : WindowGame {
   bool open() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::EngineOptions o;
-    o.dataDir = temp.path;
-    o.seed = 7;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = 1080;
-    o.windowHeight = 1920;
-    resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
-    if (!engine->ok()) return false;
-    game_setup_room(engine->runtime());
-    engine->runtime().start();
-    c = engine->runtime().first<obj_ctrl>();
-    c->loadingScreen = 0;
-    c->alarm[10] = -1;
+    if (!WindowGame::open()) return false;
     scr_ds_replace_file(ds::kGameFile, ds::kScore, 1234);
     for (int i = 0; i < 3; ++i) engine->step();
     c->gameState = 4;
