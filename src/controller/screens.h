@@ -1,8 +1,8 @@
 #pragma once
 // The screens and overlays that the start-up and the run flow open or wait for. Each keeps its
 // fields in a state struct that obj_ctrl inherits, so every field keeps its name. The scripts
-// here do what the start-up and the run flow need of them; what each screen's own work adds
-// is marked TODO(<script>).
+// here do what the start-up and the run flow need of them; each screen's own work lives in its
+// own file.
 #include <string>
 
 #include "controller/belt_up.h"
