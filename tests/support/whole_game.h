@@ -1,0 +1,73 @@
+#pragma once
+// The whole game played by one scripted player over one data directory, across launches: what
+// every step of the whole-game play shares. Headless by default; windowed, the game draws with
+// the real renderer into an offscreen window so each step can leave a picture of where it ended.
+//
+// A step is a function of a WholeGame that plays through touches and keys only (the player, or
+// plat::sys().input for what the player has no verb for yet), reads the game as a person reads
+// the screen, and reports what it saw with the test framework's EXPECT/ASSERT macros.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/global.h"
+#include "controller/obj_ctrl.h"
+#include "game/room.h"
+#include "platform/engine.h"
+#include "support/scripted_player.h"
+
+namespace support {
+
+struct WholeGame {
+  std::filesystem::path dataDir;
+  bool windowed = false;  // offscreen window and the real renderer (SDL_VIDEODRIVER=offscreen)
+  std::uint64_t seed = 20240611;
+  std::unique_ptr<plat::Engine> engine;
+  std::unique_ptr<ScriptedPlayer> player;
+  // Called with a step's name when it ends (the tour's pictures); may be empty.
+  std::function<void(const std::string& step)> onStepEnd;
+
+  // Starts the game over dataDir, quitting a running one first as a closed window does.
+  // notificationTag is what `--notification TAG` passes: the launch opened that reminder.
+  bool launch(const std::string& notificationTag = "") {
+    quit();
+    if (windowed) ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::EngineOptions o;
+    o.headless = !windowed;
+    o.dataDir = dataDir;
+    o.seed = seed;
+    o.manualClock = true;
+    o.unthrottled = true;
+    o.notificationTag = notificationTag;
+    resetGlobals();
+    engine = std::make_unique<plat::Engine>(o);
+    if (!engine->ok()) return false;
+    game_setup_room(engine->runtime());
+    engine->runtime().start();
+    player = std::make_unique<ScriptedPlayer>([this] { return engine->step(); }, seed);
+    return true;
+  }
+
+  // Ends the running game as the window's close does (the room ends as at a room restart).
+  void quit() {
+    player.reset();
+    engine.reset();
+  }
+
+  obj_ctrl* ctrl() { return engine ? engine->runtime().first<obj_ctrl>() : nullptr; }
+  bool frame() { return player->frame(); }
+  // Plain frames with no touch from the player (waiting for a screen to settle).
+  bool frames(long n) {
+    for (long i = 0; i < n; ++i)
+      if (!engine->step()) return false;
+    return true;
+  }
+  void stepEnded(const std::string& step) {
+    if (onStepEnd) onStepEnd(step);
+  }
+};
+
+}  // namespace support
