@@ -12,6 +12,7 @@
 #include "world/character.h"
 #include "world/death.h"
 #include "world/ghost.h"
+#include "world/walls.h"
 #include "world/world_common.h"
 
 namespace {
@@ -187,6 +188,10 @@ void obj_character_tutorial::partStep(obj_ctrl& c) {
   switch (tutorialPart) {
     case 0:
       if (!p) return;
+      // The side walls go as they do at the first zone change: the tutorial's blocks reach past
+      // the left edge (a wall would shove them onto the second end zone) and its climbs wrap
+      // round the edges, which a player copying them must be free to do.
+      for (obj_side_wall* wall : plat::rt().all<obj_side_wall>()) wall->alarm[0] = 1;
       tutorial::dropBlocks(0, c);
       tutorialPart = 1;
       c.gameState = 6;
