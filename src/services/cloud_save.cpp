@@ -65,6 +65,25 @@ void loadedAs(obj_ctrl& c, const backend::Outcome& o) {
 }
 void loggedInAs(obj_ctrl& c, const backend::Outcome&) { scr_run_flox_events(c); }
 
+// A failed login ends the actions waiting on it as failed ones, caption and all, so a tap is
+// never left without an answer (with no backend configured every login fails). Each is no
+// longer pending: a later login must not run an action the player was told had failed. A login
+// refused only because another is still out leaves them to that one.
+void loginFailedAs(obj_ctrl& c, const backend::Outcome&) {
+  const backend::Client& client = backend_client();
+  if (!client.fatal() && client.loginPending()) return;
+  if (global.launchFloxLoad == 1) {
+    global.launchFloxLoad = 0;
+    scr_loading_screen_open(c, loading::kLoadStarted);
+    scr_cloud_failed_load(c);
+  }
+  if (global.launchFloxSave == 1) {
+    global.launchFloxSave = 0;
+    scr_loading_screen_open(c, loading::kSaveStarted);
+    scr_cloud_failed_save(c);
+  }
+}
+
 }  // namespace
 
 backend::Handler scr_as_ctrl(const obj_ctrl& c, void (*h)(obj_ctrl&, const backend::Outcome&)) {
@@ -103,7 +122,7 @@ void scr_cloud_load_now(obj_ctrl& c) {
 }
 
 void scr_flox_key_login(obj_ctrl& c, const std::string& key) {
-  backend_ops().keyLogin(key, scr_as_ctrl(c, loggedInAs), {});
+  backend_ops().keyLogin(key, scr_as_ctrl(c, loggedInAs), scr_as_ctrl(c, loginFailedAs));
 }
 
 void scr_run_flox_events(obj_ctrl& c) {

@@ -27,8 +27,10 @@ void scr_cloud_load_button(obj_ctrl& c);
 void scr_cloud_save_now(obj_ctrl& c);
 void scr_cloud_load_now(obj_ctrl& c);
 
-// The backend key login with scr_run_flox_events as its result handler (no error handler: a
-// failed login shows nothing and leaves the pending actions pending).
+// The backend key login with scr_run_flox_events as its result handler. A failed login ends
+// each pending action through its failure handler (the loading screen with its failure
+// caption, then closing) and clears it; one refused because another login is out changes
+// nothing, as that login decides.
 void scr_flox_key_login(obj_ctrl& c, const std::string& key);
 // After a successful login: marks the backend logged in, then runs the pending load and the
 // pending save, each only for a known player id.

@@ -1,7 +1,8 @@
 // The cloud road against the backend peer: the record on the wire, a save then a load that
 // replaces the profile, both actions pending at one login, a missing player id, a profile that
-// cannot be read, handlers of a controller that is gone, peer faults ending the loading screen
-// with its failure caption, and the two operations the game never calls.
+// cannot be read, a failed login and one refused while another is out, handlers of a
+// controller that is gone, peer faults ending the loading screen with its failure caption, and
+// the two operations the game never calls.
 #include <atomic>
 #include <memory>
 #include <regex>
@@ -139,6 +140,52 @@ TEST_F(CloudTest, BothActionsPendingAtTheLoginRunLoadThenSaveAndTheLastResultDec
     g.step(2);
     EXPECT_EQ(g.ctrl().id != ctrlBefore, k.applied);  // the game started again
     EXPECT_EQ(scr_ds_check_file(ds::kGameFile, ds::kDiamond, -1), k.applied ? 55 : 7);
+    backend.setFault({});
+    game_.reset();
+  }
+}
+
+TEST_F(CloudTest, AFailedLoginEndsThePendingActionsButARefusedOneLeavesThemToTheFirst) {
+  struct Case {
+    const char* name;
+    int status;  // of the first login's answer
+    int caption;
+  } cases[] = {{"first fails", 503, 101}, {"first succeeds", 200, 104}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    dir_ = dir.path;
+    nameThePeer();
+    Game& g = launch({.debug = true});
+    g.start();
+    g.step(2);
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const int status = k.status;
+    backend.setFault([gate, status](const peer::Recorded& r) -> std::optional<peer::Reply> {
+      if (r.method != "POST") return std::nullopt;
+      for (int i = 0; !*gate && i < 10000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (status != 200) return peer::Reply::json("{\"message\":\"busy\"}", status);
+      return std::nullopt;
+    });
+    const std::size_t logins0 = logins();
+    const std::size_t puts0 = requestsTo("PUT", "entities/key/testPlayer").size();
+    global.launchFloxSave = 1;
+    scr_flox_key_login(g.ctrl(), global.OurId);
+    // A second tap's login while the first is out: refused, and it must not end the save.
+    scr_flox_key_login(g.ctrl(), global.OurId);
+    settle(g, 10);
+    EXPECT_EQ(g.ctrl().loadingScreen, 0);
+    EXPECT_EQ(global.launchFloxSave, 1);
+    *gate = true;
+    ASSERT_TRUE(stepUntil(g, [&] { return g.ctrl().alarm[7] > 0; }));
+    EXPECT_EQ(g.ctrl().loadingScreenTextTop, k.caption);
+    EXPECT_EQ(global.launchFloxSave, 0);
+    EXPECT_EQ(global.floxLoggedIn, k.status == 200 ? 1 : 0);
+    EXPECT_EQ(logins(), logins0 + 1);
+    EXPECT_EQ(requestsTo("PUT", "entities/key/testPlayer").size(), puts0 + (k.status == 200 ? 1 : 0));
+    untilClosed(g);
+    EXPECT_EQ(g.ctrl().loadingScreen, 0);
     backend.setFault({});
     game_.reset();
   }

@@ -310,6 +310,37 @@ TEST_F(CloudPanelTest, CloudButtonsTakeTheSignInAndLoginRoad) {
   }
 }
 
+TEST_F(GameTest, WithTheShippedSettingsACloudTapEndsInItsFailureCaption) {
+  // No backend is named: the sign-in works, every key login fails, and the tap must still end
+  // on the loading screen with its failure, the profile as it was.
+  for (bool load : {true, false}) {
+    SCOPED_TRACE(load ? "load" : "save");
+    TempDir dir;
+    dir_ = dir.path;
+    Game& g = title(launch());
+    openOverTitle(g);
+    obj_ctrl& c = g.ctrl();
+    scr_ds_replace_file(ds::kGameFile, ds::kLevel, 4);
+    const plat::files::ValueMap before = profile();
+    tap(g, load ? c.settingsCloudLoad : c.settingsCloudSave);
+    int shown = 0;
+    for (int i = 0; i < 60 && shown == 0; ++i) {
+      g.step();
+      if (c.loadingScreen == 1 && c.alarm[7] > 0) shown = c.loadingScreenTextTop;
+    }
+    EXPECT_TRUE(g.engine->gameService().signedIn());
+    EXPECT_EQ(shown, load ? 102 : 101);
+    EXPECT_EQ(global.launchFloxLoad + global.launchFloxSave, 0);
+    EXPECT_EQ(global.floxLoggedIn, 0);
+    g.step(200);
+    EXPECT_EQ(c.loadingScreen, 0);
+    plat::files::ValueMap after = profile();
+    after.erase(ds::kLoggedIn);  // the sign-in's own mark
+    EXPECT_EQ(after, before);
+    game_.reset();
+  }
+}
+
 TEST_F(GameTest, PopupsAboveThePanelStopItsControls) {
   for (int which = 0; which < 2; ++which) {
     TempDir dir;
