@@ -29,6 +29,15 @@ class CloudTest : public peer::BackendGameTest {
     EXPECT_TRUE(stepUntil(g, [&] { return global.floxLoggedIn == 1; }));
     return g;
   }
+  // A debug-mode game over a data directory of its own, naming the peer, not logged in.
+  Game& debugGameIn(const TempDir& dir) {
+    dir_ = dir.path;
+    nameThePeer();
+    Game& g = launch({.debug = true});
+    g.start();
+    g.step(2);
+    return g;
+  }
   // Frames until a result has armed the close and the screen has closed.
   void untilClosed(Game& g) {
     obj_ctrl& c = g.ctrl();
@@ -103,11 +112,7 @@ TEST_F(CloudTest, BothActionsPendingAtTheLoginRunLoadThenSaveAndTheLastResultDec
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempDir dir;
-    dir_ = dir.path;
-    nameThePeer();
-    Game& g = launch({.debug = true});
-    g.start();
-    g.step(2);
+    Game& g = debugGameIn(dir);
     scr_ds_replace_file(ds::kGameFile, ds::kDiamond, 7);
     const std::string copy = record("{\"Diamond\":55,\"gameVerified\":1}").dump();
     // The slow answer waits until the test has seen the other result.
@@ -154,11 +159,7 @@ TEST_F(CloudTest, AFailedLoginEndsThePendingActionsButARefusedOneLeavesThemToThe
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempDir dir;
-    dir_ = dir.path;
-    nameThePeer();
-    Game& g = launch({.debug = true});
-    g.start();
-    g.step(2);
+    Game& g = debugGameIn(dir);
     auto gate = std::make_shared<std::atomic<bool>>(false);
     const int status = k.status;
     backend.setFault([gate, status](const peer::Recorded& r) -> std::optional<peer::Reply> {
