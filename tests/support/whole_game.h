@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/global.h"
@@ -25,6 +26,9 @@ struct WholeGame {
   std::filesystem::path dataDir;
   bool windowed = false;  // offscreen window and the real renderer (SDL_VIDEODRIVER=offscreen)
   std::uint64_t seed = 20240611;
+  // The date-time the next launch starts at (the manual clock's default when empty): a later
+  // launch is later in time.
+  std::optional<double> clockStart;
   std::unique_ptr<plat::Engine> engine;
   std::unique_ptr<ScriptedPlayer> player;
   // Called with a step's name when it ends (the tour's pictures); may be empty.
@@ -42,6 +46,7 @@ struct WholeGame {
     o.manualClock = true;
     o.unthrottled = true;
     o.notificationTag = notificationTag;
+    o.clockStart = clockStart;
     resetGlobals();
     engine = std::make_unique<plat::Engine>(o);
     if (!engine->ok()) return false;
