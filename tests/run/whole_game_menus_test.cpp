@@ -1,9 +1,12 @@
 // The menu steps of the whole game on their own, from a returning player that a short real run
-// has brought to where the climbs would leave one: the tutorial done (a prepared profile: the
-// guided tutorial is a step of its own), a finished run and its restart behind (the consent
-// popup answered), and the shurikens that the zone climbs would have earned (prepared: a short
-// scripted run picks up only a few).
+// has brought near where the climbs would leave one: the tutorial done (a prepared profile: the
+// guided tutorial is a step of its own), a finished run and its restart behind, and the
+// shurikens that the zone climbs would have earned (prepared: a short scripted run picks up only
+// a few).
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "profile/save_map.h"
 #include "support/temp_dir.h"
@@ -44,6 +47,8 @@ class WholeGameMenus : public ::testing::Test {
 
 // Steps 5 to 9 in their order, over one data directory.
 TEST_F(WholeGameMenus, StoreAchievementsSettingsPopupsAndRelaunch) {
+  std::vector<std::string> ended;
+  g.onStepEnd = [&](const std::string& step) { ended.push_back(step); };
   support::stepStore(g);
   if (HasFatalFailure()) return;
   support::stepAchievements(g);
@@ -53,6 +58,7 @@ TEST_F(WholeGameMenus, StoreAchievementsSettingsPopupsAndRelaunch) {
   support::stepPopupsAndShare(g);
   if (HasFatalFailure()) return;
   support::stepRelaunch(g);
+  EXPECT_EQ(ended, (std::vector<std::string>{"store", "achievements", "settings", "popups", "relaunch"}));
 }
 
 }  // namespace

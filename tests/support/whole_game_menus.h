@@ -36,8 +36,8 @@ void stepRelaunch(WholeGame& g);
 bool onTitle(WholeGame& g);
 bool waitForTitle(WholeGame& g, long maxFrames = 4000);
 // Answers the special popup that shows, as a person would: consent Yes, the watch-an-ad offer
-// watched to its boost (whose reward popup is then closed), the rate request confirmed. False
-// when none shows. Each answer is remembered for the popups step (answeredPopups()).
+// watched to its boost (whose reward popup is then closed), the rate request confirmed (the
+// store page opens). False when none shows. Each answer is remembered for the popups step (answeredPopups()).
 bool answerSpecialPopup(WholeGame& g);
 struct AnsweredPopups {
   int consent = 0, watchAd = 0, rate = 0;

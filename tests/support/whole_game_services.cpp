@@ -177,12 +177,14 @@ void stepSettings(WholeGame& g) {
   EXPECT_TRUE(framesUntil(g, [&] { return g.engine->notifications().pending().size() == 4; }, 3000, kNetMs))
       << "reminders on schedules four from the service's time";
 
-  tapButton(g, c->settingsPerformance);
-  EXPECT_EQ(global.lowQualityMode, 1);
-  EXPECT_EQ(option(g, opts::kLowQualityMode), 1);
-  tapButton(g, c->settingsPerformance);
-  EXPECT_EQ(global.lowQualityMode, 0);
-  EXPECT_EQ(option(g, opts::kLowQualityMode), 0);
+  // Low-quality mode on and off, whichever it is now (a slow window may have switched it on).
+  for (int flip = 0; flip < 2; ++flip) {
+    const int was = c->settingsPerformance.Index;
+    tapButton(g, c->settingsPerformance);
+    EXPECT_EQ(c->settingsPerformance.Index, 1 - was);
+    EXPECT_EQ(global.lowQualityMode, 1 - was);
+    EXPECT_EQ(option(g, opts::kLowQualityMode), 1 - was);
+  }
 
   // Cloud save: sign-in, login, the upload; the peer holds the profile whole.
   EXPECT_EQ(cloudRoad(g, c->settingsCloudSave), (std::vector<int>{100, 104}));
