@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "controller/special_popups.h"
 #include "platform/gfx/image.h"
@@ -119,9 +120,10 @@ bool waitForTitle(WholeGame& g, long maxFrames) {
   }, maxFrames);
 }
 
-AnsweredPopups& answeredPopups() {
-  static AnsweredPopups answered;
-  return answered;
+AnsweredPopups& answeredPopups(const WholeGame& g) {
+  // One record per data directory: several whole games may play in one process.
+  static std::map<std::filesystem::path, AnsweredPopups> answered;
+  return answered[g.dataDir];
 }
 
 bool answerSpecialPopup(WholeGame& g) {
@@ -132,7 +134,7 @@ bool answerSpecialPopup(WholeGame& g) {
     case kPopupConsent:
       tapButton(g, c->specialPopupAnalyticsConfirm);
       EXPECT_EQ(c->specialPopup, 0) << "consent Yes left the popup up";
-      ++answeredPopups().consent;
+      ++answeredPopups(g).consent;
       break;
     case kPopupWatchAd: {
       tapButton(g, c->specialPopupPlayConfirm);
@@ -146,13 +148,13 @@ bool answerSpecialPopup(WholeGame& g) {
       g.frames(60);
       tapButton(g, c->purchaseConfirmationExit);
       EXPECT_EQ(c->purchaseConfirmation, 0);
-      ++answeredPopups().watchAd;
+      ++answeredPopups(g).watchAd;
       break;
     }
     case kPopupRate:
       tapButton(g, c->specialPopupRateConfirm);
       EXPECT_EQ(c->specialPopup, 0);
-      ++answeredPopups().rate;
+      ++answeredPopups(g).rate;
       break;
     default:
       ADD_FAILURE() << "an unknown special popup " << c->specialPopupIndex;

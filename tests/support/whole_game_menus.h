@@ -37,12 +37,13 @@ bool onTitle(WholeGame& g);
 bool waitForTitle(WholeGame& g, long maxFrames = 4000);
 // Answers the special popup that shows, as a person would: consent Yes, the watch-an-ad offer
 // watched to its boost (whose reward popup is then closed), the rate request confirmed (the
-// store page opens). False when none shows. Each answer is remembered for the popups step (answeredPopups()).
+// store page opens). False when none shows. Each answer is remembered, per data directory, for
+// the popups step (answeredPopups).
 bool answerSpecialPopup(WholeGame& g);
 struct AnsweredPopups {
   int consent = 0, watchAd = 0, rate = 0;
 };
-AnsweredPopups& answeredPopups();
+AnsweredPopups& answeredPopups(const WholeGame& g);
 // From the title: Play, then the back key at once and End Run, to the post-game screen taking
 // taps. A room restart's worth of run.
 bool playShortRun(WholeGame& g);

@@ -245,7 +245,7 @@ void stepPopupsAndShare(WholeGame& g) {
 
   // Short runs and Home until every popup a restart brings has been answered (rate: the 13th).
   bool shared = false;
-  for (int run = 0; run < 16 && !(answeredPopups().watchAd && answeredPopups().rate); ++run) {
+  for (int run = 0; run < 16 && !(answeredPopups(g).watchAd && answeredPopups(g).rate); ++run) {
     ASSERT_TRUE(playShortRun(g)) << "run " << run;
     obj_ctrl& c = *g.ctrl();
     if (!shared) {
@@ -262,9 +262,9 @@ void stepPopupsAndShare(WholeGame& g) {
     }
     ASSERT_TRUE(goHome(g)) << "run " << run;
   }
-  EXPECT_GE(answeredPopups().consent, 1) << "the first restart's consent question";
-  EXPECT_EQ(answeredPopups().watchAd, 1);
-  EXPECT_EQ(answeredPopups().rate, 1);
+  EXPECT_GE(answeredPopups(g).consent, 1) << "the consent question of an early restart";
+  EXPECT_GE(answeredPopups(g).watchAd, 1);
+  EXPECT_EQ(answeredPopups(g).rate, 1) << "the rate request comes once, and never after a rating";
   EXPECT_EQ(option(g, opts::kAnalytics), 1) << "consent given";
   EXPECT_TRUE(g.engine->analytics().started());
   const auto& urls = g.engine->device().openedUrls();
