@@ -195,9 +195,14 @@ bool obj_character_parent::crushProbes() const {
   static constexpr Probe top[3] = {{82.4, 82.4, 125.6}, {82.4, 82.4, 54.4}, {72, 72, 90}};
   static constexpr Probe bottom[3] = {{84.4, 82.4, 305.6}, {84.4, 82.4, 234.4}, {72, 72, 270}};
   const double r = bodyMade_ ? w->rotation(id) : 0;
+  // The corner probes lie on the level of the box's top and bottom edges; the physics rests a
+  // body on a block at touching distance rather than sunk into it, so a probe counts within a
+  // pixel beyond that edge (away from the body's centre) as well.
   auto inside = [&](const Probe& p) {
     const double a = (p.angle - r) * kDegToRad;
-    return w->pointInside<obj_moving_block_parent>(x + p.dh * std::cos(a), y - p.dv * std::sin(a));
+    const double px = x + p.dh * std::cos(a), py = y - p.dv * std::sin(a);
+    const double out = std::sin(a) > 0 ? -1 : 1;
+    return w->pointInside<obj_moving_block_parent>(px, py) || w->pointInside<obj_moving_block_parent>(px, py + out);
   };
   int topIn = 0, bottomIn = 0;
   for (const auto& p : top) topIn += inside(p) ? 1 : 0;

@@ -425,6 +425,17 @@ TEST_F(CharacterTest, CrushNeedsTwoTopAndTwoBottomProbesInBlocks) {
   bottom = place(cx + 20, cy + 67 + half - 10);
   frame();
   EXPECT_TRUE(c->crushProbes());
+  // Standing on a block at touching distance, the body's bottom edge on the block's top edge, as
+  // the physics rests it: the corner probes on that edge count.
+  rt().destroy(bottom);
+  bottom = place(cx, cy + 67 + half);
+  frame();
+  EXPECT_TRUE(c->crushProbes());
+  // A pixel and a half clear of it, nothing below counts.
+  rt().destroy(bottom);
+  bottom = place(cx, cy + 67 + half + 1.5);
+  frame();
+  EXPECT_FALSE(c->crushProbes());
   (void)top;
 }
 
