@@ -1,13 +1,14 @@
 // The menu steps of the whole game on their own, from a returning player that a short real run
 // has brought near where the climbs would leave one: the tutorial done (a prepared profile: the
 // guided tutorial is a step of its own), a finished run and its restart behind, and the
-// shurikens that the zone climbs would have earned (prepared: a short scripted run picks up only
-// a few).
+// shurikens and the running boost that the zone climbs would have earned (prepared: a short
+// scripted run picks up only a few).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/time/datetime.h"
 #include "profile/save_map.h"
 #include "support/temp_dir.h"
 #include "support/ui_taps.h"
@@ -35,6 +36,11 @@ class WholeGameMenus : public ::testing::Test {
     {
       DsMap map;
       map.set(ds::kDiamond, map.check(ds::kDiamond, 0) + 400);
+      // The collector's second prize, an hour of double shurikens, won on the climbs.
+      const double now = g.engine->clock().now();
+      map.set(ds::kDoubleShurikens, 1);
+      map.set(ds::kDoubleShurikensStart, now);
+      map.set(ds::kDoubleShurikensEnd, now + 3600);
       map.save();
     }
     ASSERT_TRUE(g.launch());

@@ -243,9 +243,23 @@ void stepPopupsAndShare(WholeGame& g) {
   ASSERT_TRUE(waitForTitle(g)) << "the popups step starts on the title";
   EXPECT_EQ(global.rewardCached, 1) << "the desktop ad unit's clip is loaded";
 
-  // Short runs and Home until every popup a restart brings has been answered (rate: the 13th).
+  // A running boost (the title's badge) holds the video offer back until its hour is over, and
+  // a spent one is cleared only by a run: the player comes back after it and plays.
+  if (g.ctrl()->doubleShurikens == 1 && !answeredPopups(g).watchAd) {
+    const double end = g.ctrl()->doubleShurikenEndTime;
+    ASSERT_GT(end, g.engine->clock().now());
+    g.clockStart = end + 60;
+    ASSERT_TRUE(g.launch());
+    ASSERT_TRUE(waitForTitle(g));
+    ASSERT_TRUE(playShortRun(g));
+    EXPECT_EQ(g.ctrl()->doubleShurikens, 0) << "the spent boost was not cleared by the run";
+    ASSERT_TRUE(goHome(g));
+  }
+
+  // Short runs and Home until every popup a restart brings has been answered: the video offer
+  // at every eighth restart, the rate request at the 13th (or, past it, the 40th).
   bool shared = false;
-  for (int run = 0; run < 16 && !(answeredPopups(g).watchAd && answeredPopups(g).rate); ++run) {
+  for (int run = 0; run < 48 && !(answeredPopups(g).watchAd && answeredPopups(g).rate); ++run) {
     ASSERT_TRUE(playShortRun(g)) << "run " << run;
     obj_ctrl& c = *g.ctrl();
     if (!shared) {
