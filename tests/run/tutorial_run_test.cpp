@@ -39,9 +39,11 @@ TEST_P(TutorialRun, ThroughTouchesFromPlayToTheNextOrdinaryRun) {
   EXPECT_GT(t.lessonTaps, 2);
   EXPECT_GT(t.dummyJumps, 0) << "the dummy answers the player's taps";
   EXPECT_TRUE(t.playerStillInLesson) << "the player's own character does not move";
+  EXPECT_EQ(t.lessonLastPart, 13) << "the lesson plays in full";
   EXPECT_TRUE(t.lessonEndedInState5);
   EXPECT_EQ(t.zonesReached, 3);
-  EXPECT_TRUE(t.guideCrushed);
+  EXPECT_TRUE(t.pauseRefusedInPart9) << "no pause in the tutorial states";
+  EXPECT_TRUE(t.guideCrushed) << "the crush is the only way out of the last part";
   EXPECT_TRUE(t.spiritSeen);
   EXPECT_TRUE(t.ghostSeen);
   EXPECT_TRUE(t.goalClimbed);

@@ -1,5 +1,6 @@
 #include "support/tutorial_play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -152,6 +153,7 @@ TutorialPlay playTutorial(WholeGame& g, long maxFrames) {
   double lessonPlayerX = 0;
   int lessonPlayerJumps = -1;
   bool wasFrozen = false;
+  long pauseTapFrame = 0;
   for (; frames < maxFrames;) {
     obj_character* ch = r.first<obj_character>();
     obj_character_tutorial* guide = scr_tutorial_guide();
@@ -191,6 +193,7 @@ TutorialPlay playTutorial(WholeGame& g, long maxFrames) {
         lessonTapIn = 45;
       }
       if (!step()) break;
+      out.lessonLastPart = std::max(out.lessonLastPart, c->fullScreenTutorialPart);
       if (c->fullScreenTutorialAnimation == 0) out.lessonEndedInState5 = c->gameState == 5;
       continue;
     }
@@ -209,6 +212,13 @@ TutorialPlay playTutorial(WholeGame& g, long maxFrames) {
     const bool playing = (c->gameState == 5 || c->gameState == 0) && !frozen &&
                          (part == 2 || part == 5 || part == 8 || part == 11) && c->cameraState != 5;
     if (!playing) {
+      // Part 9 waits for the last block: the tutorial states have no pause to leave by.
+      if (part == 9 && guide && guide->tutorialStep == 20 && !touch.busy()) {
+        touch.tap(touch.guiW() - 100, 100);
+        pauseTapFrame = frames;
+      }
+      if (pauseTapFrame > 0 && frames == pauseTapFrame + 3)
+        out.pauseRefusedInPart9 = c->settingsMenu == 0 && c->gameState == 6;
       if (!touch.busy()) touch.release();
       if (!step()) break;
       continue;

@@ -17,12 +17,14 @@ struct TutorialPlay {
   bool tutorialStarted = false;     // Play led to the guided state (6) with a guide
   int groundLook = -1;              // the zone-0 ground: 1 blossom, 0 grassy
   bool lessonAsked = false;         // the guide asked for the how-to-jump lesson
+  int lessonLastPart = 0;           // the last lesson part seen (13: it played in full)
   bool lessonEndedInState5 = false; // the lesson closed and handed the run to the player
   int lessonTaps = 0;               // the player's taps during the lesson
   int dummyJumps = 0;               // taps the practice dummy answered with a jump
   bool playerStillInLesson = true;  // the player's character never jumped nor steered
   int zonesReached = 0;             // end zones the player was frozen in (0..3)
   bool guideCrushed = false;        // the last block ended the guide in part 9
+  bool pauseRefusedInPart9 = false; // a tap on the pause corner in part 9 opened nothing
   bool spiritSeen = false;          // the spirit rose (part 10)
   bool ghostSeen = false;           // it left as a ghost
   bool goalClimbed = false;         // the tutorial goal took the player
