@@ -107,7 +107,7 @@ void closingFrame(obj_ctrl& c) {
 }
 
 void makeCharacterPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
-  const int surf = g.surfaceCreate(kCharacterW, kCharacterH);
+  const int surf = g.surfaceCreateForScreen(kCharacterW, kCharacterH);
   if (!g.surfaceSetTarget(surf)) return;
   g.drawClear(plat::gfx::c_black, 0);
   const double x = kCharacterW / 2.0, y = kCharacterH / 2.0;

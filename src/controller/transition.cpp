@@ -46,7 +46,7 @@ void deletePicture(obj_ctrl& c) {
 void makePicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   const obj_character_parent* ch = character();
   const int mask = ch ? ch->maskID : -1, clothing = ch ? ch->clothingID : -1, belt = ch ? ch->beltID : -1;
-  const int surf = g.surfaceCreate(kPictureW, kPictureH);
+  const int surf = g.surfaceCreateForScreen(kPictureW, kPictureH);
   if (!g.surfaceSetTarget(surf)) return;
   g.drawClear(plat::gfx::c_black, 0);
   scr_draw_character(kPictureW / 2.0, kPictureH / 2.0, 1, 1, mask, 1, clothing, belt);

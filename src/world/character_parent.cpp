@@ -268,7 +268,7 @@ void obj_character_parent::composePicture() {
   clothingIDDisplay = clothingID;
   beltIDDisplay = beltID;
   maskIDDisplay = maskID;
-  characterSurface = g->surfaceCreate(700, 900);
+  characterSurface = g->surfaceCreateForScreen(700, 900);
   if (!g->surfaceSetTarget(characterSurface)) {
     g->surfaceFree(characterSurface);
     characterSurface = -1;

@@ -161,6 +161,42 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
   EXPECT_EQ(r->texturePages(), 1);
 }
 
+// A picture drawn small is kept small (its texture at the coarsest level that still has a texel
+// per pixel drawn), and drawn larger later it comes back finer, with the same look.
+TEST_F(GlTest, PicturesAreKeptAtTheSizeTheyAreDrawn) {
+  const auto& reg = assets.registry;
+  const int big = reg.sprite("spr_big"), split = reg.sprite("spr_split");
+  auto frame = [&](double scale) {
+    r->beginFrame();
+    r->beginWorldDraw();
+    r->drawSpriteExt(big, 0, 0, 100, scale, scale, 0, c_white, 1);
+    r->drawSpriteExt(split, 0, 100, 50, scale, scale, 0, c_white, 1);
+    r->beginEndDraw();
+    r->beginGuiDraw();
+    r->endFrame();
+    Image img;
+    EXPECT_TRUE(r->readScreen(img));
+    return img;
+  };
+  // A quarter of the size: 150 x 8 texels a frame instead of 600 x 30.
+  Image img = frame(0.25);
+  EXPECT_EQ(r->ownTextureBytes(), 2L * 150 * 8 * 4);
+  near(at(img, 75, 103), 255, 255, 0, "large picture at a quarter");
+  // The atlas picture's halves stay apart and frame 1's blue never bleeds in.
+  near(at(img, 96, 50), 255, 0, 0, "atlas picture at a quarter, left half");
+  near(at(img, 104, 50), 0, 255, 0, "atlas picture at a quarter, right half");
+  // Full size: loaded again at every pixel.
+  img = frame(1);
+  EXPECT_EQ(r->ownTextureBytes(), 2L * 600 * 30 * 4);
+  near(at(img, 150, 110), 255, 255, 0, "large picture at full size");
+  near(at(img, 82, 45), 255, 0, 0, "atlas picture at full size, left half");
+  near(at(img, 118, 55), 0, 255, 0, "atlas picture at full size, right half");
+  for (int x = 81; x <= 119; ++x) {
+    EXPECT_LT(at(img, x, 50).b, 40) << "no blue at x " << x;
+  }
+  EXPECT_EQ(r->picturesOnGpu(), 2);
+}
+
 // The same frame in windows of two sizes: the layer and the application surface are drawn at
 // the window's resolution, the game's units stay, and the shader passes look alike.
 class GlResolutionTest : public ::testing::Test {

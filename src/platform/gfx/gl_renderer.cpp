@@ -78,12 +78,68 @@ struct FrameLoc {
 
 // A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
 // atlas pages (small pictures, for good) or in textures of their own (large ones, until
-// released).
+// released). A picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side)
+// that still gives at least one texel per pixel where it has been drawn: the face's frames,
+// drawn at a fifth of their size, take a sixteenth of the memory, and so does every picture on
+// a window half the game's size. Drawn larger later, it is loaded again at the finer level.
 struct Pic {
   enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
+  float level = 1;       // the level it was loaded at
+  float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
   std::vector<FrameLoc> frames;
   std::vector<std::unique_ptr<Tex>> own;
 };
+
+constexpr float kFinestLevel = 1, kCoarsestLevel = 0.125f;
+
+// The coarsest level that still has a texel for every pixel of `density` (target pixels per
+// picture pixel), give or take a tenth: a picture drawn a little larger than its level (a
+// sway, a zoom that overshoots) keeps its texture rather than taking four times the memory.
+float levelFor(float density) {
+  constexpr float kSlack = 1.1f;
+  float l = kFinestLevel;
+  while (l > kCoarsestLevel && l * 0.5f * kSlack >= density) l *= 0.5f;
+  return l;
+}
+
+// Target pixels per source pixel of a sprite's quad, along its longer-drawn side: edges are in
+// target units, u and v in the picture's pixels.
+float quadDensity(const SoftQuad& q, float targetScale) {
+  auto len = [&](int a, int b) { return std::hypot(q.x[b] - q.x[a], q.y[b] - q.y[a]); };
+  const float du = std::abs(q.u[1] - q.u[0]), dv = std::abs(q.v[3] - q.v[0]);
+  float d = 0;
+  if (du > 0) d = std::max({d, len(0, 1) / du, len(3, 2) / du});
+  if (dv > 0) d = std::max({d, len(0, 3) / dv, len(1, 2) / dv});
+  return d * targetScale;
+}
+
+// A frame halved `times` times, averaging 2 x 2 texels of premultiplied pixels (the last row or
+// column of an odd side repeats). Rows of `stride` pixels in, tightly packed out.
+std::vector<Rgba> halved(const Rgba* src, int w, int h, int stride, int times, int& outW, int& outH) {
+  std::vector<Rgba> cur, next;
+  cur.resize(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) std::copy(src + static_cast<std::size_t>(y) * stride, src + static_cast<std::size_t>(y) * stride + w, &cur[static_cast<std::size_t>(y) * w]);
+  for (int t = 0; t < times && (w > 1 || h > 1); ++t) {
+    const int nw = (w + 1) / 2, nh = (h + 1) / 2;
+    next.resize(static_cast<std::size_t>(nw) * nh);
+    for (int y = 0; y < nh; ++y) {
+      const Rgba* r0 = &cur[static_cast<std::size_t>(2 * y) * w];
+      const Rgba* r1 = &cur[static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w];
+      Rgba* out = &next[static_cast<std::size_t>(y) * nw];
+      for (int x = 0; x < nw; ++x) {
+        const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
+        auto avg = [&](std::uint8_t Rgba::*c) {
+          return static_cast<std::uint8_t>((r0[x0].*c + r0[x1].*c + r1[x0].*c + r1[x1].*c + 2) / 4);
+        };
+        out[x] = Rgba{avg(&Rgba::r), avg(&Rgba::g), avg(&Rgba::b), avg(&Rgba::a)};
+      }
+    }
+    cur.swap(next);
+    w = nw, h = nh;
+  }
+  outW = w, outH = h;
+  return cur;
+}
 
 // An atlas page filled shelf by shelf as pictures arrive.
 struct Page {
@@ -302,8 +358,21 @@ struct GlRenderer::Impl {
     return loc;
   }
 
-  // Decodes one picture and uploads its frames, then lets the decoded pixels go.
-  void load(const assets::Registry& reg, int spr) {
+  // Gives back a picture's own textures and forgets where its frames are, so its next draw
+  // loads it again.
+  void unload(Pic& pic) {
+    for (auto& t : pic.own) {
+      if (batchTex == t.get()) batchTex = nullptr;
+      glDeleteTextures(1, &t->id);
+    }
+    pic.own.clear();
+    pic.frames.clear();
+    pic.state = Pic::State::Unloaded;
+  }
+
+  // Decodes one picture and uploads its frames at the given level, then lets the decoded
+  // pixels go.
+  void load(const assets::Registry& reg, int spr, float level) {
     Pic& pic = pics[spr];
     const auto* info = reg.spriteInfo(spr);
     Image strip;
@@ -323,27 +392,44 @@ struct GlRenderer::Impl {
     // The strip may be smaller than the manifest says: what is missing stays transparent.
     if (strip.width < fw * n || strip.height < fh) strip = strip.crop(0, 0, std::max(strip.width, fw * n), std::max(strip.height, fh));
     const int stride = strip.width;
-    std::vector<Rgba> buf;
+    int halvings = 0;
+    for (float l = kFinestLevel; l > level; l *= 0.5f) ++halvings;
+    // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
+    const int lw = halvings ? std::max(1, (fw + (1 << halvings) - 1) >> halvings) : fw;
+    const int lh = halvings ? std::max(1, (fh + (1 << halvings) - 1) >> halvings) : fh;
+    pic.level = level;
+    pic.sx = static_cast<float>(lw) / fw;
+    pic.sy = static_cast<float>(lh) / fh;
+    std::vector<Rgba> buf, small;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int f = 0; f < n; ++f) {
+      // The frame's pixels at its level: straight from the strip, or a halved copy.
+      const Rgba* frame = &strip.pixels[static_cast<std::size_t>(f) * fw];
+      int rowLength = stride;
+      if (halvings) {
+        int w = 0, h = 0;
+        small = halved(frame, fw, fh, stride, halvings, w, h);
+        frame = small.data();
+        rowLength = lw;
+      }
       if (own) {
         // A texture of its own, exactly the frame (its edges clamp), never larger than allowed,
         // uploaded straight from the decoded strip.
-        const int w = std::min(fw, maxTexture), h = std::min(fh, maxTexture);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
-        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, &strip.pixels[static_cast<std::size_t>(f) * fw])));
+        const int w = std::min(lw, maxTexture), h = std::min(lh, maxTexture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, frame)));
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
         continue;
       }
-      const int pw = fw + 2 * kPad, ph = fh + 2 * kPad;
+      const int pw = lw + 2 * kPad, ph = lh + 2 * kPad;
       buf.resize(static_cast<std::size_t>(pw) * ph);
       // The frame with its border pixels repeated outward, so filtering never reads a neighbour.
       for (int y = 0; y < ph; ++y) {
-        const Rgba* row = &strip.pixels[static_cast<std::size_t>(std::clamp(y - kPad, 0, fh - 1)) * stride + f * fw];
+        const Rgba* row = &frame[static_cast<std::size_t>(std::clamp(y - kPad, 0, lh - 1)) * rowLength];
         Rgba* out = &buf[static_cast<std::size_t>(y) * pw];
-        for (int x = 0; x < kPad; ++x) out[x] = row[0], out[pw - 1 - x] = row[fw - 1];
-        std::copy(row, row + fw, out + kPad);
+        for (int x = 0; x < kPad; ++x) out[x] = row[0], out[pw - 1 - x] = row[lw - 1];
+        std::copy(row, row + lw, out + kPad);
       }
       FrameLoc loc = place(pw, ph);
       glBindTexture(GL_TEXTURE_2D, loc.tex->id);
@@ -436,14 +522,7 @@ void GlRenderer::texturesReleased(const std::vector<int>& sprites) {
     Pic& pic = m.pics[spr];
     // Atlas frames are small and share their page; only pictures with textures of their own
     // give memory back. Either way the picture comes back when it is next drawn.
-    if (pic.own.empty()) continue;
-    for (auto& t : pic.own) {
-      if (m.batchTex == t.get()) m.batchTex = nullptr;
-      glDeleteTextures(1, &t->id);
-    }
-    pic.own.clear();
-    pic.frames.clear();
-    pic.state = Pic::State::Unloaded;
+    if (!pic.own.empty()) m.unload(pic);
   }
 }
 
@@ -538,6 +617,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   Impl& m = *impl_;
   const Tex* tex = nullptr;
   float ox = 0, oy = 0;  // source pixel offset inside the texture
+  float sx = 1, sy = 1;  // texels per source pixel
   bool solid = false;
   switch (src.kind) {
     case Source::Kind::None:
@@ -559,12 +639,22 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       } else {
         if (src.id < 0 || src.id >= static_cast<int>(m.pics.size())) return;
         Pic& pic = m.pics[src.id];
-        if (pic.state == Pic::State::Unloaded) m.load(registry(), src.id);
+        if (pic.state == Pic::State::Missing) return;
+        const float level = levelFor(quadDensity(q, m.targetScale));
+        if (pic.state == Pic::State::Loaded && pic.level < level) {
+          // Drawn finer than it was loaded: loaded again at the finer level. Its coarser atlas
+          // frames stay where they are (small by then); its own textures go.
+          stateChanged();
+          m.unload(pic);
+        }
+        if (pic.state == Pic::State::Unloaded) m.load(registry(), src.id, level);
         if (pic.state != Pic::State::Loaded) return;
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;
         ox = static_cast<float>(pic.frames[src.frame].x);
         oy = static_cast<float>(pic.frames[src.frame].y);
+        sx = pic.sx;
+        sy = pic.sy;
       }
       break;
     }
@@ -581,8 +671,8 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       v.u = 2.0f / tex->w;
       v.v = 2.0f / tex->h;
     } else {
-      v.u = (q.u[i] + ox) / tex->w;
-      v.v = (q.v[i] + oy) / tex->h;
+      v.u = (q.u[i] * sx + ox) / tex->w;
+      v.v = (q.v[i] * sy + oy) / tex->h;
       if (tex->flipped) v.v = 1.0f - v.v;
     }
     auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
