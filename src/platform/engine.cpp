@@ -11,12 +11,14 @@
 #include <cctype>
 #include <csignal>
 #include <iostream>
+#include <thread>
 
 #include "platform/assets/registry.h"
 #include "platform/audio/mixer_audio.h"
 #include "platform/audio/recorder_audio.h"
 #include "platform/core/quote.h"
 #include "platform/files/files.h"
+#include "platform/gfx/decoder.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/recorder.h"
@@ -225,6 +227,17 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   settings_ = std::make_unique<Settings>(Settings::loadForGame(dir));
   registry_ = std::make_unique<assets::Registry>(assets::Registry::fromBuild());
 
+  // The first frames' pictures decode on other cores while the window and the driver start.
+  std::unique_ptr<gfx::PictureDecoder> decoder;
+  if (!options_.headless) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // At the level a picture drawn at its size on this window takes (the layout is the
+    // renderer's 1080 x 1920 until the game says otherwise).
+    const double scale = std::min(options_.windowWidth / 1080.0, options_.windowHeight / 1920.0);
+    decoder = std::make_unique<gfx::PictureDecoder>(*registry_, registry_->startupPictures(), std::clamp(cores - 1, 1, 4),
+                                                    gfx::halvingsFor(scale));
+  }
+
   if (!options_.headless) {
 #if defined(__GLIBC__)
     // Pictures, their textures and the driver's copies are large and come and go as screens
@@ -310,6 +323,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   } else {
     auto gl = std::make_unique<gfx::GlRenderer>(*registry_, window_->gl->window());
     gl->setFollowWindow(true);  // no more pixels than the window shows
+    gl->setDecoder(std::move(decoder));
     gl_ = gl.get();
     renderer_ = std::move(gl);
   }

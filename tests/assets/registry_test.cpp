@@ -55,6 +55,23 @@ TEST(Registry, MissingNamesReturnMinusOneAndAreReportedOnce) {
   EXPECT_FALSE(r.loadDir("/no/such/folder"));
 }
 
+TEST(Registry, TheStartUpListKeepsItsOrderAndNamesOnlyPicturesThatExist) {
+  Registry r;
+  std::ostringstream err;
+  r.setErrorStream(&err);
+  ASSERT_TRUE(r.loadText("sprites", R"({"spr_a": {"width": 1, "height": 1}, "spr_b": {"width": 1, "height": 1}})"));
+  ASSERT_TRUE(r.loadText("startup", R"({"pictures": ["spr_b", "spr_gone", "spr_a", 7]})"));
+  EXPECT_EQ(r.startupPictures(), (std::vector<int>{r.sprite("spr_b"), r.sprite("spr_a")}));
+  EXPECT_NE(err.str().find("spr_gone"), std::string::npos);
+  // The shipped list: every name is a picture of the manifest.
+  Registry shipped;
+  std::ostringstream shippedErr;
+  shipped.setErrorStream(&shippedErr);
+  ASSERT_TRUE(shipped.loadDir(Registry::sourceAssetDir() + "/manifest"));
+  EXPECT_GT(shipped.startupPictures().size(), 10u);
+  EXPECT_EQ(shippedErr.str(), "");
+}
+
 TEST(Registry, TheShippedManifestIsCompleteAndConsistent) {
   Registry r = manifest();
   ASSERT_GT(r.spriteCount(), 200);

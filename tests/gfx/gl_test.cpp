@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fixture.h"
+#include "platform/gfx/decoder.h"
 #include "platform/gfx/gl_renderer.h"
 
 using namespace plat::gfx;
@@ -163,9 +164,13 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
 
 // A picture drawn small is kept small (its texture at the coarsest level that still has a texel
 // per pixel drawn), and drawn larger later it comes back finer, with the same look.
-TEST_F(GlTest, PicturesAreKeptAtTheSizeTheyAreDrawn) {
+class GlLevelsTest : public GlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GlLevelsTest, PicturesAreKeptAtTheSizeTheyAreDrawn) {
   const auto& reg = assets.registry;
   const int big = reg.sprite("spr_big"), split = reg.sprite("spr_split");
+  // Decoded ahead at half size or by the renderer itself, the pictures look the same.
+  if (GetParam()) r->setDecoder(std::make_unique<PictureDecoder>(reg, std::vector<int>{big, split}, 2, 1));
   auto frame = [&](double scale) {
     r->beginFrame();
     r->beginWorldDraw();
@@ -196,6 +201,8 @@ TEST_F(GlTest, PicturesAreKeptAtTheSizeTheyAreDrawn) {
   }
   EXPECT_EQ(r->picturesOnGpu(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodedAheadOrNot, GlLevelsTest, ::testing::Bool());
 
 // The same frame in windows of two sizes: the layer and the application surface are drawn at
 // the window's resolution, the game's units stay, and the shader passes look alike.

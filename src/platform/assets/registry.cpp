@@ -30,6 +30,7 @@ Registry& Registry::operator=(Registry&& o) noexcept {
   skeletons_ = std::move(o.skeletons_);
   fonts_ = std::move(o.fonts_);
   sounds_ = std::move(o.sounds_);
+  startup_ = std::move(o.startup_);
   err_ = o.err_;
   reported_.clear();
   reindex();
@@ -71,7 +72,7 @@ std::string Registry::path(const std::string& relative) const {
 namespace {
 
 std::string kindOfFile(const std::string& stem) {
-  for (const char* k : {"sprites", "fonts", "skeletons", "shaders", "sounds", "music"})
+  for (const char* k : {"sprites", "fonts", "skeletons", "shaders", "sounds", "music", "startup"})
     if (stem.rfind(k, 0) == 0) return std::string(k) == "music" ? "sounds" : k;
   return "";
 }
@@ -132,6 +133,12 @@ void upsert(std::vector<T>& v, T item) {
 void Registry::addEntries(const std::string& fileKind, const void* p) {
   const json& doc = *static_cast<const json*>(p);
   if (!doc.is_object()) return;
+  if (fileKind == "startup") {
+    if (auto l = doc.find("pictures"); l != doc.end() && l->is_array())
+      for (const auto& n : *l)
+        if (n.is_string()) startup_.push_back(n.get<std::string>());
+    return;
+  }
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const std::string& name = it.key();
     const json& e = it.value();
@@ -290,6 +297,13 @@ int Registry::lookup(const Index& idx, std::string_view kind, std::string_view n
 }
 
 int Registry::sprite(std::string_view name) const { return lookup(spriteIndex_, "picture", name); }
+
+std::vector<int> Registry::startupPictures() const {
+  std::vector<int> out;
+  for (const auto& n : startup_)
+    if (const int i = sprite(n); i >= 0) out.push_back(i);
+  return out;
+}
 int Registry::shader(std::string_view name) const { return lookup(shaderIndex_, "shader", name); }
 int Registry::skeleton(std::string_view name) const { return lookup(skeletonIndex_, "skeleton", name); }
 int Registry::font(std::string_view name) const { return lookup(fontIndex_, "font", name); }

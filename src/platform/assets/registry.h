@@ -18,6 +18,8 @@
 //   shaders:   "shd_x": {"vertex": "shaders/sprite.vsh", "fragment": "shaders/shd_x.fsh",
 //                        "uniforms": {"Time": 1, "size": 3}, "headless": {"fill": "#e65e1a"}}
 //   sounds:    "snd_x": {"file": "sounds/snd_x.wav", "group": "sfx", "loop": false}
+//   startup:   {"pictures": ["spr_a", "spr_b"]}   the pictures the first frames draw, slowest
+//              to decode first: decoded ahead while the game starts (gfx/decoder.h)
 //
 // Sizes are data the headless build needs too (hit boxes, anchors), so nothing here touches
 // pixels. A lookup that misses returns -1 (or null) and says so once per name on the error
@@ -137,6 +139,9 @@ class Registry {
   const std::vector<SoundInfo>& sounds() const { return sounds_; }
   const std::vector<SkeletonInfo>& skeletons() const { return skeletons_; }
   const std::vector<FontInfo>& fonts() const { return fonts_; }
+  // The start-up list's pictures, in its order (a name the manifest lacks is reported and left
+  // out).
+  std::vector<int> startupPictures() const;
 
   // Where misses and load errors are reported (stderr by default).
   void setErrorStream(std::ostream* s) { err_ = s; }
@@ -154,6 +159,7 @@ class Registry {
   std::vector<SkeletonInfo> skeletons_;
   std::vector<FontInfo> fonts_;
   std::vector<SoundInfo> sounds_;
+  std::vector<std::string> startup_;
   Index spriteIndex_, shaderIndex_, skeletonIndex_, fontIndex_, soundIndex_;
   std::map<int, int> fontBySprite_;
   std::ostream* err_;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/assets/registry.h"
+#include "platform/gfx/decoder.h"
 
 namespace plat::gfx {
 
@@ -84,23 +85,11 @@ struct FrameLoc {
 // a window half the game's size. Drawn larger later, it is loaded again at the finer level.
 struct Pic {
   enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
-  float level = 1;       // the level it was loaded at
+  int halvings = 0;      // the level it was loaded at: its pixels halved this many times a side
   float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
   std::vector<FrameLoc> frames;
   std::vector<std::unique_ptr<Tex>> own;
 };
-
-constexpr float kFinestLevel = 1, kCoarsestLevel = 0.125f;
-
-// The coarsest level that still has a texel for every pixel of `density` (target pixels per
-// picture pixel), give or take a tenth: a picture drawn a little larger than its level (a
-// sway, a zoom that overshoots) keeps its texture rather than taking four times the memory.
-float levelFor(float density) {
-  constexpr float kSlack = 1.1f;
-  float l = kFinestLevel;
-  while (l > kCoarsestLevel && l * 0.5f * kSlack >= density) l *= 0.5f;
-  return l;
-}
 
 // Target pixels per source pixel of a sprite's quad, along its longer-drawn side: edges are in
 // target units, u and v in the picture's pixels.
@@ -111,34 +100,6 @@ float quadDensity(const SoftQuad& q, float targetScale) {
   if (du > 0) d = std::max({d, len(0, 1) / du, len(3, 2) / du});
   if (dv > 0) d = std::max({d, len(0, 3) / dv, len(1, 2) / dv});
   return d * targetScale;
-}
-
-// A frame halved `times` times, averaging 2 x 2 texels of premultiplied pixels (the last row or
-// column of an odd side repeats). Rows of `stride` pixels in, tightly packed out.
-std::vector<Rgba> halved(const Rgba* src, int w, int h, int stride, int times, int& outW, int& outH) {
-  std::vector<Rgba> cur, next;
-  cur.resize(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y) std::copy(src + static_cast<std::size_t>(y) * stride, src + static_cast<std::size_t>(y) * stride + w, &cur[static_cast<std::size_t>(y) * w]);
-  for (int t = 0; t < times && (w > 1 || h > 1); ++t) {
-    const int nw = (w + 1) / 2, nh = (h + 1) / 2;
-    next.resize(static_cast<std::size_t>(nw) * nh);
-    for (int y = 0; y < nh; ++y) {
-      const Rgba* r0 = &cur[static_cast<std::size_t>(2 * y) * w];
-      const Rgba* r1 = &cur[static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w];
-      Rgba* out = &next[static_cast<std::size_t>(y) * nw];
-      for (int x = 0; x < nw; ++x) {
-        const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
-        auto avg = [&](std::uint8_t Rgba::*c) {
-          return static_cast<std::uint8_t>((r0[x0].*c + r0[x1].*c + r1[x0].*c + r1[x1].*c + 2) / 4);
-        };
-        out[x] = Rgba{avg(&Rgba::r), avg(&Rgba::g), avg(&Rgba::b), avg(&Rgba::a)};
-      }
-    }
-    cur.swap(next);
-    w = nw, h = nh;
-  }
-  outW = w, outH = h;
-  return cur;
 }
 
 // An atlas page filled shelf by shelf as pictures arrive.
@@ -225,13 +186,6 @@ Tex makeTexture(int w, int h, const void* pixels) {
   return t;
 }
 
-void premultiply(Rgba& p) {
-  if (p.a == 255) return;
-  p.r = static_cast<std::uint8_t>((p.r * p.a + 127) / 255);
-  p.g = static_cast<std::uint8_t>((p.g * p.a + 127) / 255);
-  p.b = static_cast<std::uint8_t>((p.b * p.a + 127) / 255);
-}
-
 std::vector<Rgba> premultiplied(const Image& img) {
   std::vector<Rgba> out(img.pixels);
   for (auto& p : out) premultiply(p);
@@ -299,6 +253,8 @@ struct GlRenderer::Impl {
   float targetScale = 1;         // pixels per layout unit
   int maxTexture = 4096;
   bool reportedMissing = false;
+  std::unique_ptr<PictureDecoder> decoder;
+  int decoderFrames = 0;  // frames the decoder has left
 
   Fbo makeFbo(int w, int h, int pw, int ph) {
     Fbo f;
@@ -372,12 +328,21 @@ struct GlRenderer::Impl {
 
   // Decodes one picture and uploads its frames at the given level, then lets the decoded
   // pixels go.
-  void load(const assets::Registry& reg, int spr, float level) {
+  void load(const assets::Registry& reg, int spr, int halvings) {
     Pic& pic = pics[spr];
     const auto* info = reg.spriteInfo(spr);
     Image strip;
-    if (!info || info->file.empty() || !loadPng(reg.path(info->file), strip) || info->width <= 0 ||
-        info->height <= 0) {
+    int have = 0;  // the halvings the strip has had
+    bool decoded = false, ahead = false;
+    if (decoder)
+      if (auto got = decoder->take(spr); got && got->halvings <= halvings) {
+        strip = std::move(got->strip);
+        have = got->halvings;
+        decoded = !strip.empty();
+        ahead = true;
+      }
+    if (!ahead) decoded = info && !info->file.empty() && loadPng(reg.path(info->file), strip);
+    if (!decoded || !info || info->width <= 0 || info->height <= 0) {
       pic.state = Pic::State::Missing;
       if (!reportedMissing && info && !info->file.empty()) {
         std::cerr << "gfx: " << info->name << " has no pixels (are the assets built?)\n";
@@ -385,33 +350,25 @@ struct GlRenderer::Impl {
       }
       return;
     }
-    for (auto& p : strip.pixels) premultiply(p);
     const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
+    if (!ahead) {
+      for (auto& p : strip.pixels) premultiply(p);
+      strip = stripForManifest(std::move(strip), fw, fh, n);
+    }
+    // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
+    if (halvings > have) strip = halvedStrip(strip, halvedSide(fw, have), halvedSide(fh, have), n, halvings - have);
+    const int lw = halvedSide(fw, halvings), lh = halvedSide(fh, halvings);
     pic.frames.assign(n, FrameLoc{});
     const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPageH;
-    // The strip may be smaller than the manifest says: what is missing stays transparent.
-    if (strip.width < fw * n || strip.height < fh) strip = strip.crop(0, 0, std::max(strip.width, fw * n), std::max(strip.height, fh));
-    const int stride = strip.width;
-    int halvings = 0;
-    for (float l = kFinestLevel; l > level; l *= 0.5f) ++halvings;
-    // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
-    const int lw = halvings ? std::max(1, (fw + (1 << halvings) - 1) >> halvings) : fw;
-    const int lh = halvings ? std::max(1, (fh + (1 << halvings) - 1) >> halvings) : fh;
-    pic.level = level;
+    pic.halvings = halvings;
     pic.sx = static_cast<float>(lw) / fw;
     pic.sy = static_cast<float>(lh) / fh;
-    std::vector<Rgba> buf, small;
+    const int stride = strip.width;
+    std::vector<Rgba> buf;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int f = 0; f < n; ++f) {
-      // The frame's pixels at its level: straight from the strip, or a halved copy.
-      const Rgba* frame = &strip.pixels[static_cast<std::size_t>(f) * fw];
-      int rowLength = stride;
-      if (halvings) {
-        int w = 0, h = 0;
-        small = halved(frame, fw, fh, stride, halvings, w, h);
-        frame = small.data();
-        rowLength = lw;
-      }
+      const Rgba* frame = &strip.pixels[static_cast<std::size_t>(f) * lw];
+      const int rowLength = stride;
       if (own) {
         // A texture of its own, exactly the frame (its edges clamp), never larger than allowed,
         // uploaded straight from the decoded strip.
@@ -526,7 +483,14 @@ void GlRenderer::texturesReleased(const std::vector<int>& sprites) {
   }
 }
 
+void GlRenderer::setDecoder(std::unique_ptr<PictureDecoder> decoder) {
+  impl_->decoder = std::move(decoder);
+  impl_->decoderFrames = 300;
+}
+
 void GlRenderer::frameStart() {
+  Impl& m = *impl_;
+  if (m.decoder && (--m.decoderFrames <= 0 || m.decoder->waiting() == 0)) m.decoder.reset();
   if (!followWindow_ || !window_) return;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
@@ -640,14 +604,14 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (src.id < 0 || src.id >= static_cast<int>(m.pics.size())) return;
         Pic& pic = m.pics[src.id];
         if (pic.state == Pic::State::Missing) return;
-        const float level = levelFor(quadDensity(q, m.targetScale));
-        if (pic.state == Pic::State::Loaded && pic.level < level) {
+        const int halvings = halvingsFor(quadDensity(q, m.targetScale));
+        if (pic.state == Pic::State::Loaded && pic.halvings > halvings) {
           // Drawn finer than it was loaded: loaded again at the finer level. Its coarser atlas
           // frames stay where they are (small by then); its own textures go.
           stateChanged();
           m.unload(pic);
         }
-        if (pic.state == Pic::State::Unloaded) m.load(registry(), src.id, level);
+        if (pic.state == Pic::State::Unloaded) m.load(registry(), src.id, halvings);
         if (pic.state != Pic::State::Loaded) return;
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;

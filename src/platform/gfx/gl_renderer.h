@@ -21,6 +21,8 @@ struct SDL_Window;
 
 namespace plat::gfx {
 
+class PictureDecoder;
+
 class GlRenderer : public Renderer {
  public:
   // The window must have a current OpenGL 3.3 core (or later) context.
@@ -42,6 +44,10 @@ class GlRenderer : public Renderer {
   // letterboxed layer's size on the window), updated at every frame's start. Off: the scale
   // set by setResolutionScale (1 unless set).
   void setFollowWindow(bool on) { followWindow_ = on; }
+  // Pictures decoded ahead (the start-up list): a picture the decoder holds is taken from it
+  // when first drawn instead of being decoded then. The decoder is let go once it holds
+  // nothing more, or a few seconds of frames after it was given, with whatever it still holds.
+  void setDecoder(std::unique_ptr<PictureDecoder> decoder);
   std::string rendererName() const;
 
  protected:

@@ -43,6 +43,51 @@ bool loadPng(const std::string& path, Image& out) {
   return true;
 }
 
+int halvingsFor(double density) {
+  constexpr double kSlack = 1.1;
+  int h = 0;
+  for (double level = 0.5; h < kMaxHalvings && level * kSlack >= density; level *= 0.5) ++h;
+  return h;
+}
+
+Image halvedStrip(const Image& strip, int w, int h, int frames, int times) {
+  if (times <= 0) return strip;
+  const int lw = halvedSide(w, times), lh = halvedSide(h, times);
+  Image out(lw * frames, lh);
+  std::vector<Rgba> cur, next;
+  for (int f = 0; f < frames; ++f) {
+    const Rgba* from = &strip.pixels[static_cast<std::size_t>(f) * w];  // the first pass reads the strip
+    int fw = w, fh = h, stride = strip.width;
+    for (int t = 0; t < times; ++t) {
+      const int nw = (fw + 1) / 2, nh = (fh + 1) / 2;
+      next.resize(static_cast<std::size_t>(nw) * nh);
+      for (int y = 0; y < nh; ++y) {
+        const Rgba* r0 = &from[static_cast<std::size_t>(2 * y) * stride];
+        const Rgba* r1 = &from[static_cast<std::size_t>(std::min(2 * y + 1, fh - 1)) * stride];
+        Rgba* o = &next[static_cast<std::size_t>(y) * nw];
+        for (int x = 0; x < nw; ++x) {
+          const int x0 = 2 * x, x1 = std::min(2 * x + 1, fw - 1);
+          auto avg = [&](std::uint8_t Rgba::*c) {
+            return static_cast<std::uint8_t>((r0[x0].*c + r0[x1].*c + r1[x0].*c + r1[x1].*c + 2) / 4);
+          };
+          o[x] = Rgba{avg(&Rgba::r), avg(&Rgba::g), avg(&Rgba::b), avg(&Rgba::a)};
+        }
+      }
+      cur.swap(next);
+      from = cur.data();
+      fw = nw, fh = nh, stride = nw;
+    }
+    for (int y = 0; y < lh; ++y)
+      std::copy(from + static_cast<std::size_t>(y) * lw, from + static_cast<std::size_t>(y + 1) * lw, &out.at(f * lw, y));
+  }
+  return out;
+}
+
+Image stripForManifest(Image strip, int w, int h, int frames) {
+  if (strip.width >= w * frames && strip.height >= h) return strip;
+  return strip.crop(0, 0, std::max(strip.width, w * frames), std::max(strip.height, h));
+}
+
 bool savePng(const std::string& path, const Image& img) {
   if (img.empty()) return false;
   return stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4) != 0;

@@ -2,6 +2,7 @@
 // Pictures in memory: RGBA8, rows top first, straight (not premultiplied) alpha. Used by the
 // headless backend to compose surfaces in software, by both backends for PNG export, and by the
 // art generator.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,29 @@ struct Image {
   // A copy of the rectangle (clipped; parts outside the picture are transparent).
   Image crop(int x, int y, int w, int h) const;
 };
+
+// Straight alpha to premultiplied, as textures hold it (opaque pixels are left as they are).
+inline void premultiply(Rgba& p) {
+  if (p.a == 255) return;
+  p.r = static_cast<std::uint8_t>((p.r * p.a + 127) / 255);
+  p.g = static_cast<std::uint8_t>((p.g * p.a + 127) / 255);
+  p.b = static_cast<std::uint8_t>((p.b * p.a + 127) / 255);
+}
+
+// Pictures are kept at levels: 1, 1/2, 1/4 or 1/8 of their pixels a side, each level the one
+// before averaged 2 x 2. The coarsest level that still has a texel for every pixel drawn at
+// `density` (target pixels per picture pixel), give or take a tenth (a picture drawn a little
+// larger than its level, a sway or a zoom that overshoots, keeps its texture rather than taking
+// four times the memory), as a count of halvings.
+constexpr int kMaxHalvings = 3;
+int halvingsFor(double density);
+// A side of `n` pixels after that many halvings (an odd side rounds up).
+inline int halvedSide(int n, int halvings) { return std::max(1, (n + (1 << halvings) - 1) >> halvings); }
+// A strip of `frames` frames of w x h side by side, each frame halved `times` times on its own
+// (premultiplied pixels averaged 2 x 2; an odd side's last row or column repeats).
+Image halvedStrip(const Image& strip, int w, int h, int frames, int times);
+// A decoded strip made the manifest's size: what the file lacks stays transparent.
+Image stripForManifest(Image strip, int w, int h, int frames);
 
 // Loading fails (returns false) on a missing or undecodable file; the picture is left empty.
 bool loadPng(const std::string& path, Image& out);

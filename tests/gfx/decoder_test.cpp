@@ -1,0 +1,71 @@
+// Pictures decoded ahead on worker threads: what the renderer takes is what it would have
+// decoded itself, at the level asked for, once per picture, whatever the budget.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "platform/gfx/decoder.h"
+
+using namespace plat::gfx;
+using gfxtest::AssetDir;
+
+namespace {
+
+// spr_half: 2 frames of 3 x 2 (an odd width, so halving the strip whole would mix them), frame 0 translucent red, frame 1 opaque blue; spr_lost names a
+// file that is not there.
+void addPictures(AssetDir& a) {
+  Image half(6, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) half.at(x, y) = x < 3 ? Rgba{255, 0, 0, 128} : Rgba{0, 0, 255, 255};
+  savePng(a.path("sprites/spr_half.png"), half);
+  a.write("manifest/sprites_more.json", R"({
+    "spr_half": {"file": "sprites/spr_half.png", "width": 3, "height": 2, "frames": 2},
+    "spr_lost": {"file": "sprites/spr_lost.png", "width": 4, "height": 4, "frames": 1}
+  })");
+  a.registry.loadDir(a.path("manifest"));
+}
+
+TEST(PictureDecoder, HandsEachListedPictureOutOnceAtItsLevel) {
+  AssetDir a;
+  addPictures(a);
+  const auto& reg = a.registry;
+  const int half = reg.sprite("spr_half"), lost = reg.sprite("spr_lost"), split = reg.sprite("spr_split");
+  PictureDecoder d(reg, {half, lost, split}, 2, 1);
+  auto got = d.take(half);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->halvings, 1);
+  // Each frame halved on its own: 2 x 1 a frame, premultiplied, no blue in the red frame.
+  ASSERT_EQ(got->strip.width, 4);
+  ASSERT_EQ(got->strip.height, 1);
+  EXPECT_EQ(got->strip.at(1, 0), (Rgba{128, 0, 0, 128}));
+  EXPECT_EQ(got->strip.at(2, 0), (Rgba{0, 0, 255, 255}));
+  EXPECT_FALSE(d.take(half).has_value()) << "taken once";
+  EXPECT_FALSE(d.take(reg.sprite("spr_dot")).has_value()) << "not on the list";
+  auto missing = d.take(lost);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_TRUE(missing->strip.empty());
+  EXPECT_EQ(d.waiting(), 1);
+  EXPECT_EQ(d.take(split)->strip.width, 40);  // 2 frames of 20
+  EXPECT_EQ(d.waiting(), 0);
+}
+
+TEST(PictureDecoder, ATightBudgetStillHandsOutEveryPictureAndStopsCleanly) {
+  AssetDir a;
+  const auto& reg = a.registry;
+  const std::vector<int> list{reg.sprite("spr_big"), reg.sprite("spr_split"), reg.sprite("spr_dot")};
+  {
+    // One byte: a worker decodes one picture and waits until it is taken. Taken last first,
+    // the pictures no worker has started are decoded by the caller.
+    PictureDecoder d(reg, list, 1, 0, 1);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      auto got = d.take(*it);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->strip.width, reg.spriteInfo(*it)->width * reg.spriteInfo(*it)->frames);
+    }
+    EXPECT_EQ(d.waiting(), 0);
+  }
+  // Let go with pictures waiting and a worker held back by the budget: it stops.
+  PictureDecoder d(reg, list, 2, 0, 1);
+  EXPECT_TRUE(d.take(list[0]).has_value());
+}
+
+}  // namespace
