@@ -126,6 +126,11 @@ struct Game {
   }
 
   // What makes the run busy, for the report.
+  // The share of the view the lava covers.
+  double lavaShare() const {
+    const double top = engine->runtime().room.height - c->lavaHeight;
+    return std::clamp((c->viewY + c->viewH - top) / c->viewH, 0.0, 1.0);
+  }
   void count(long& blocks, long& streams, long& scrapes) const {
     blocks += static_cast<long>(engine->runtime().all<obj_moving_block_parent>().size());
     plat::gfx::Particles& p = engine->gfx().particles();
@@ -147,6 +152,7 @@ void measure(int quality, int frames, int openings) {
   std::vector<double> frameMs;
   double total = 0;
   long blocks = 0, streams = 0, scrapes = 0;
+  double lava = 0;
   while (static_cast<int>(frameMs.size()) < frames) {
     if (!g.keepPlaying()) return;
     const auto t0 = Clock::now();
@@ -154,6 +160,7 @@ void measure(int quality, int frames, int openings) {
     frameMs.push_back(msSince(t0));
     total += frameMs.back();
     g.count(blocks, streams, scrapes);
+    lava += g.lavaShare();
   }
 
   std::vector<double> openMs;
@@ -177,10 +184,11 @@ void measure(int quality, int frames, int openings) {
 
   const double n = static_cast<double>(frameMs.size());
   std::printf("%-6s busy run zone %d: %d frames, %.1f frames/s, median %.2f ms a frame "
-              "(on average %.1f blocks, %.0f stream and %.1f scrape particles); overlay opening "
+              "(on average %.1f blocks, %.0f stream and %.1f scrape particles, lava over %.0f%% of "
+              "the view); overlay opening "
               "frame: median %.2f ms of %d; %d zone retries\n",
               quality ? "low" : "normal", kZone, frames, n * 1000 / total, median(frameMs),
-              blocks / n, streams / n, scrapes / n, median(openMs), openings, g.retries);
+              blocks / n, streams / n, scrapes / n, lava * 100 / n, median(openMs), openings, g.retries);
   std::fflush(stdout);
 }
 
