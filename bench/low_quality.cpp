@@ -89,28 +89,31 @@ struct Game {
     return enterZone();
   }
 
-  // The current run ends, and the post-game retry puts a new climber at the zone's start.
+  // The current run ends, and the post-game retry puts a new climber at the zone's start; a
+  // climber crushed before the timing starts is replaced at once.
   bool enterZone() {
-    const auto t0 = Clock::now();
-    ++retries;
-    if (obj_character* ch = scr_player_character()) ch->hp = -1;
-    for (int i = 0; i < 300 && c->gameState != 4; ++i) engine->step();
-    if (c->gameState != 4) return fail("the run did not end");
-    // The ground slab that climbing into the zone left at its start, which a retry stands on.
-    ctrl_world::destroyGroundSlabs();
-    ctrl_world::createGroundSlab(engine->runtime().room.width / 2,
-                                 zoneAt(c->stageHeightConverted, kZone - 1), -50);
-    c->stageNumberOn = kZone;
-    scr_restart_zone();
-    c->transitionScreenWait = 300;
-    for (int i = 0; i < 10 && c->transitionScreen != 0; ++i) engine->step();
-    if (c->transitionScreen != 0) return fail("the transition did not end");
-    lowerTheSky();
-    // Blocks falling and piling up before the timing starts.
-    for (int i = 0; i < 240; ++i) player->frame();
-    std::fprintf(stderr, "  zone retry in %.1f s\n", msSince(t0) / 1000);
-    if (!scr_player_character() || c->stageNumberOn != kZone) return fail("no climber in the zone");
-    return true;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const auto t0 = Clock::now();
+      ++retries;
+      if (obj_character* ch = scr_player_character()) ch->hp = -1;
+      for (int i = 0; i < 300 && c->gameState != 4; ++i) engine->step();
+      if (c->gameState != 4) return fail("the run did not end");
+      // The ground slab that climbing into the zone left at its start, which a retry stands on.
+      ctrl_world::destroyGroundSlabs();
+      ctrl_world::createGroundSlab(engine->runtime().room.width / 2,
+                                   zoneAt(c->stageHeightConverted, kZone - 1), -50);
+      c->stageNumberOn = kZone;
+      scr_restart_zone();
+      c->transitionScreenWait = 300;
+      for (int i = 0; i < 10 && c->transitionScreen != 0; ++i) engine->step();
+      if (c->transitionScreen != 0) return fail("the transition did not end");
+      lowerTheSky();
+      // Blocks falling and piling up before the timing starts.
+      for (int i = 0; i < 240 && scr_player_character(); ++i) player->frame();
+      std::fprintf(stderr, "  zone retry in %.1f s\n", msSince(t0) / 1000);
+      if (scr_player_character() && c->gameState == 0 && c->stageNumberOn == kZone) return true;
+    }
+    return fail("no climber lasted in the zone");
   }
 
   void lowerTheSky() {
