@@ -434,6 +434,12 @@ void Engine::quitRoom() {
   if (quit_ || runtime_->endRequested()) runtime_->endRoomForExit();
 }
 
+void Engine::quit() {
+  if (!ok()) return;
+  quit_ = true;
+  quitRoom();
+}
+
 bool Engine::writeScreenshot(const std::string& path) {
   if (gl_) return gl_->saveScreenshot(path);
   if (recorder_ && recorder_->softwareFrames()) return gfx::savePng(path, recorder_->guiImage());

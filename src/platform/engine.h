@@ -74,6 +74,9 @@ class Engine {
   int run();
   // True once a closed window or a stop signal has asked the loop to quit.
   bool quitRequested() const { return quit_; }
+  // Quits as a closed window does, for whoever drives step() by hand: the room ends as a room
+  // restart ends it (its room-end saves run) and step() returns false from now on.
+  void quit();
 
   files::Files& files() { return *files_; }
   input::Input& input() { return *input_; }

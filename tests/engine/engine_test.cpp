@@ -284,3 +284,32 @@ TEST(Engine, AStopSignalEndsTheRoomThenTheLoopButRunningOutOfFramesDoesNot) {
   sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
+
+namespace {
+
+// A driver that steps the engine by hand quits as a closed window does: the room ends once,
+// with room ends and no destroys, and no frame runs after it.
+TEST(Engine, QuitEndsTheRoomOnceAndStopsTheFrames) {
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path;
+  RoomWatch::roomEnds = RoomWatch::destroys = 0;
+  RoomWatch::signalAt = -1;
+  plat::Engine e(o);
+  ASSERT_TRUE(e.ok()) << e.error();
+  e.runtime().room.placed.push_back([] { plat::rt().create<Watcher>(0, 0); });
+  e.runtime().start();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(e.step());
+  e.quit();
+  EXPECT_TRUE(e.quitRequested());
+  EXPECT_EQ(RoomWatch::roomEnds, 1);
+  EXPECT_EQ(RoomWatch::destroys, 0);
+  EXPECT_EQ(e.runtime().instanceCount(), 0);
+  EXPECT_FALSE(e.step());
+  EXPECT_EQ(e.runtime().frameCount(), 5u);
+  e.quit();
+  EXPECT_EQ(RoomWatch::roomEnds, 1);
+}
+
+}  // namespace

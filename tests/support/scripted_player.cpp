@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 #include "world/blocks.h"
 #include "world/character.h"
+#include "world/ghost.h"
+#include "world/objective_belt.h"
+#include "controller/special_popups.h"
 
 namespace support {
 
@@ -118,6 +121,10 @@ void ScriptedPlayer::observe() {
 }
 
 void ScriptedPlayer::act() {
+  if (keyUpNext_) {
+    keyUpNext_ = false;
+    if (auto* in = plat::sys().input) in->keyUp(keyHeld_);
+  }
   if (releaseNext_) {
     releaseNext_ = false;
     releaseTouch();
@@ -130,6 +137,12 @@ void ScriptedPlayer::act() {
   if (cooldown_ > 0) --cooldown_;
   obj_ctrl* c = controller();
   if (!c) return;
+  if (answerConsent_ && c->specialPopup == 1 && c->specialPopupIndex == kPopupConsent && cooldown_ == 0 &&
+      !held_) {
+    tap(c->specialPopupAnalyticsConfirm.X, c->specialPopupAnalyticsConfirm.Y);
+    cooldown_ = 30;
+    return;
+  }
   switch (phase_) {
     case PlayerPhase::Title: actTitle(*c); break;
     case PlayerPhase::Climbing:
@@ -154,6 +167,15 @@ void ScriptedPlayer::actTitle(obj_ctrl& c) {
 
 void ScriptedPlayer::actPostGame(obj_ctrl& c) {
   if (cooldown_ > 0 || held_ || replayTapped_) return;
+  if (choice_ == PostGameChoice::Retry && c.postGameRetry == 1) {
+    // The offer slides up from below the screen: tap its confirm once it has nearly arrived.
+    const ui::Button& r = c.postGameRetryButton;
+    if (r.Y > guiH() - 60 || std::abs(c.postGameRetryY - (guiH() - 450)) > 5) return;
+    tap(r.X, r.Y);
+    replayTapped_ = true;
+    cooldown_ = 30;
+    return;
+  }
   const ui::Button& b = choice_ == PostGameChoice::Home ? c.postGameHome : c.postGameReplay;
   tap(b.X, b.Y);
   replayTapped_ = true;
@@ -163,15 +185,54 @@ void ScriptedPlayer::actPostGame(obj_ctrl& c) {
 void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
   auto* w = plat::sys().physics;
   if (!w || !ch.bodyMade() || c.gameState != 0) return;
+  if (aim_ == Aim::Idle || ch.phyDrawX != -1000) {
+    // Standing still, or gliding to the spare life's spot: hands off.
+    if (held_ && !releaseNext_ && !pressNext_) releaseTouch();
+    return;
+  }
   const auto v = w->speed(ch.id);
   const double feet = ch.y + kHalfBody;
   // Resting on a block that is itself pushed reads a few px per frame.
   const bool grounded = ch.jumpsLeft == ch.maxJumps && std::abs(v.y) < 8;
   groundFrames_ = grounded ? groundFrames_ + 1 : 0;
 
+  double targetX = ch.x, targetTop = std::numeric_limits<double>::infinity();
+  if (aim_ == Aim::BeCrushed && ch.maxJumps > 1000) {
+    actHover(c, ch);
+    return;
+  }
+  if (aim_ == Aim::BeCrushed) {
+    // Under the next falling block, feet on the ground, no jump.
+    aimAtCrush(ch, targetX);
+    if (pressNext_ || releaseNext_) return;
+    const double dx = targetX - ch.x;
+    const int side = std::abs(dx) < 25 ? 0 : (dx < 0 ? -1 : 1);
+    const double gy = guiH() * 0.78, sideX = side < 0 ? guiW() * 0.2 : guiW() * 0.8;
+    if (side == 0) {
+      if (held_) releaseTouch();
+    } else if (!held_) {
+      // A press is a jump: only while airborne (no jumps left to spend) does it merely steer.
+      if (!grounded && ch.jumpsLeft == 0) pressAt(sideX, gy);
+      else if (grounded && groundFrames_ > 4) {
+        pressAt(sideX, gy);
+        ++stats_.jumps;
+      }
+    } else if ((heldX_ < guiW() / 2) != (side < 0)) {
+      moveTo(sideX, gy);
+    }
+    return;
+  }
+  if (aim_ == Aim::Hover) {
+    actHover(c, ch);
+    return;
+  }
+  if (aim_ == Aim::CatchGhost && aimAtGhost(ch, targetX, targetTop)) {
+    steer(ch, targetX, targetTop, true, false);
+    return;
+  }
+
   // Where to go: a falling block overhead first (step out from under it), else the nearest
   // landed block whose top is above the feet and within two jumps, else the lowest one above.
-  double targetX = ch.x, targetTop = std::numeric_limits<double>::infinity();
   bool haveTarget = false, dodging = false;
   for (const obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>()) {
     if (b->stickyMode != 0 || !b->bodyMade()) continue;
@@ -206,7 +267,128 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
       }
     }
   }
+  if (aim_ == Aim::AvoidGhost) {
+    // No jump that would carry the player into the ghost's reach.
+    for (const obj_character_ghost* g : plat::rt().all<obj_character_ghost>())
+      if (g->canCatch == 1 && std::abs(g->x - ch.x) < 400 && g->y < ch.y + 100 && g->y > ch.y - 900) {
+        haveTarget = false;
+        targetX = g->x > ch.x ? ch.x - 400 : ch.x + 400;
+        dodging = true;
+      }
+  }
+  steer(ch, targetX, targetTop, haveTarget, dodging);
+}
 
+void ScriptedPlayer::actHover(obj_ctrl& c, obj_character& ch) {
+  // How high above the stack's top the feet are kept, and how far above the character a falling
+  // block is watched (at the first zone's fall speed; faster blocks farther).
+  constexpr double kAbove = 250, kWatch = 1500;
+  const auto v = plat::sys().physics->speed(ch.id);
+  const double feet = ch.y + kHalfBody;
+  const auto blocks = plat::rt().all<obj_moving_block_parent>();
+  // The highest landed top, and the falling blocks' columns.
+  double top = c.newGroundTop;
+  for (const obj_moving_block_parent* b : blocks)
+    if (b->stickyMode == 1) top = std::min(top, blockTop(*b));
+  auto clearAt = [&](double x) {
+    for (const obj_moving_block_parent* f : blocks)
+      // Warned as many frames ahead whatever the zone's fall speed.
+      if (f->stickyMode == 0 && f->bodyMade() && f->y < ch.y + 100 && ch.y - f->y < kWatch * std::max(1.0, f->speedSet / 17) &&
+          std::abs(f->x - x) < f->pictureWidth() / 2 + 90)
+        return false;
+    return true;
+  };
+  double targetX = ch.x;
+  const bool seek = aim_ == Aim::BeCrushed;
+  if (seek) {
+    // On a landed block (the ground is no anvil), under the next block to come down on it.
+    auto columnTop = [&](double x) {
+      double t = std::numeric_limits<double>::infinity();
+      for (const obj_moving_block_parent* b : blocks)
+        if (b->stickyMode == 1 && std::abs(b->x - x) < b->pictureWidth() / 2 - 20) t = std::min(t, blockTop(*b));
+      return t;
+    };
+    double lowest = -std::numeric_limits<double>::infinity();
+    for (const obj_moving_block_parent* f : blocks)
+      if (f->stickyMode == 0 && f->bodyMade() && f->y < ch.y && f->y > lowest && std::isfinite(columnTop(f->x))) {
+        lowest = f->y;
+        targetX = f->x;
+      }
+    if (!std::isfinite(lowest)) {
+      // Nothing falling over a block: wait on the highest block.
+      for (const obj_moving_block_parent* b : blocks)
+        if (b->stickyMode == 1 && blockTop(*b) <= top + 1) targetX = b->x;
+    }
+    top = std::isfinite(columnTop(targetX)) ? columnTop(targetX) : top;
+  }
+  // The zone's goal beam once it stands: into it, above the block it stands on.
+  for (const obj_objective_belt* g : plat::rt().all<obj_objective_belt>())
+    if (g->gone == 0) {
+      targetX = g->x;
+      top = std::min(top, g->callingY - 150);
+    }
+  if (!seek && !clearAt(targetX)) {
+    double best = std::numeric_limits<double>::infinity();
+    for (double x = 120; x <= plat::rt().room.width - 120; x += 40)
+      if (clearAt(x) && std::abs(x - ch.x) < best) {
+        best = std::abs(x - ch.x);
+        targetX = x;
+      }
+  }
+  const double dx = targetX - ch.x;
+  const int side = std::abs(dx) < 30 ? 0 : (dx < 0 ? -1 : 1);
+  const double gy = guiH() * 0.78;
+  const double sideX = side < 0 ? guiW() * 0.2 : side > 0 ? guiW() * 0.8 : guiW() / 2;
+  if (pressNext_ || releaseNext_) return;
+  const bool low = seek ? feet > top + 10 : feet > top - kAbove;
+  if (low && v.y > -6 && ch.jumpsLeft > 0) {
+    if (held_) {
+      releaseTouch();
+      pressNext_ = true;
+      pressX_ = sideX;
+      pressY_ = gy;
+    } else {
+      pressAt(sideX, gy);
+      ++stats_.jumps;
+      if (side == 0) releaseNext_ = true;
+    }
+    return;
+  }
+  if (!held_) return;
+  if (side == 0) releaseTouch();
+  else if ((heldX_ < guiW() / 2) != (side < 0)) moveTo(sideX, gy);
+}
+
+bool ScriptedPlayer::aimAtCrush(obj_character& ch, double& targetX) {
+  // The lowest falling block above the character.
+  const obj_moving_block_parent* best = nullptr;
+  for (const obj_moving_block_parent* b : plat::rt().all<obj_moving_block_parent>()) {
+    if (b->stickyMode != 0 || !b->bodyMade() || b->y >= ch.y) continue;
+    if (!best || b->y > best->y) best = b;
+  }
+  if (!best) return false;
+  targetX = best->x;
+  return true;
+}
+
+bool ScriptedPlayer::aimAtGhost(obj_character& ch, double& targetX, double& targetTop) {
+  for (const obj_character_ghost* g : plat::rt().all<obj_character_ghost>()) {
+    if (g->canCatch != 1) continue;
+    targetX = g->x;
+    // Jump while the ghost is above the feet: its y stands in for a step's top.
+    targetTop = g->y + kHalfBody;
+    (void)ch;
+    return true;
+  }
+  return false;
+}
+
+void ScriptedPlayer::steer(obj_character& ch, double targetX, double targetTop, bool haveTarget,
+                           bool dodging) {
+  auto* w = plat::sys().physics;
+  const auto v = w->speed(ch.id);
+  const double feet = ch.y + kHalfBody;
+  const bool grounded = ch.jumpsLeft == ch.maxJumps && std::abs(v.y) < 8;
   const double dx = targetX - ch.x;
   const int side = std::abs(dx) < 25 ? 0 : (dx < 0 ? -1 : 1);
   const double gy = guiH() * 0.78;
@@ -237,6 +419,34 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
   } else if ((heldX_ < guiW() / 2) != (side < 0)) {
     moveTo(sideX, gy);
   }
+}
+
+void ScriptedPlayer::pressKey(plat::input::Key key) {
+  auto* in = plat::sys().input;
+  if (!in) return;
+  if (keyUpNext_) in->keyUp(keyHeld_);
+  in->keyDown(key);
+  keyHeld_ = key;
+  keyUpNext_ = true;
+}
+
+bool ScriptedPlayer::tapScreen(double gx, double gy) {
+  if (!onScreen(gx, gy)) return false;
+  releaseTouch();
+  pressAt(gx, gy);
+  if (!frame()) return false;
+  releaseTouch();
+  return frame();
+}
+
+bool ScriptedPlayer::pointAtRoom(double rx, double ry) {
+  const auto [gx, gy] = roomToScreen(rx, ry);
+  if (!onScreen(gx, gy)) return false;
+  if (held_) releaseTouch();
+  if (auto* in = plat::sys().input) in->move(0, gx, gy);
+  heldX_ = gx;
+  heldY_ = gy;
+  return true;
 }
 
 bool ScriptedPlayer::frame() {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/core/random.h"
+#include "platform/input/input.h"
 
 class obj_ctrl;
 class obj_character;
@@ -53,13 +54,34 @@ class ScriptedPlayer {
   // new run's character; true when a new run started within maxFrames.
   bool replay(long maxFrames);
 
-  // Which post-game control the player takes: Replay (the default) or Home.
-  enum class PostGameChoice { Replay, Home };
+  // Which post-game control the player takes: Replay (the default), Home, or the zone retry's
+  // confirm (once its offer has slid up; Replay when there is no offer).
+  enum class PostGameChoice { Replay, Home, Retry };
   void setPostGameChoice(PostGameChoice choice) { choice_ = choice; }
   // A tap on a control drawn in the room (the title's), at the screen point where the camera
   // shows it: down now, up at the next frame. Steps those two frames; false when the point is
   // off the screen or the game stopped.
   bool tapRoomPoint(double rx, double ry);
+
+  // What the player is after while it plays: climbing (the default); standing under a falling
+  // block until it comes down on it; going for the catchable ghost; keeping clear of it (the
+  // climb, with no jump toward the ghost); standing still.
+  // Hover: with jumps enough between landings (the debug key H), keeping just above the stack's
+  // top, out from under falling blocks.
+  enum class Aim { Climb, Hover, BeCrushed, CatchGhost, AvoidGhost, Idle };
+  void setAim(Aim aim) { aim_ = aim; }
+  Aim aim() const { return aim_; }
+  // Whether the player answers the analytics consent question with Yes when it comes (off:
+  // the question stays up for whoever watches it).
+  void setAnswerConsent(bool on) { answerConsent_ = on; }
+
+  // A key press: down now, up at the next frame. Takes no frame itself.
+  void pressKey(plat::input::Key key);
+  // A tap at a screen-space point: down now, up at the next frame. Steps those two frames.
+  bool tapScreen(double gx, double gy);
+  // The pointer (touch 0, not pressed) moved to the screen point where the camera shows a room
+  // point; false when it is off the screen. Takes no frame.
+  bool pointAtRoom(double rx, double ry);
 
   PlayerPhase phase() const { return phase_; }
   const RunStats& stats() const { return stats_; }
@@ -72,6 +94,12 @@ class ScriptedPlayer {
   void actTitle(obj_ctrl& c);
   void actClimb(obj_ctrl& c, obj_character& ch);
   void actPostGame(obj_ctrl& c);
+  // The climb's steering and jumps toward a room x (a block's or the ghost's); a target top at
+  // infinity means no step to land on.
+  void steer(obj_character& ch, double targetX, double targetTop, bool haveTarget, bool dodging);
+  void actHover(obj_ctrl& c, obj_character& ch);
+  bool aimAtCrush(obj_character& ch, double& targetX);
+  bool aimAtGhost(obj_character& ch, double& targetX, double& targetTop);
   // A tap at a screen point: down now, up at the next frame.
   void tap(double gx, double gy);
   void pressAt(double gx, double gy);
@@ -93,6 +121,10 @@ class ScriptedPlayer {
   int groundFrames_ = 0;  // frames spent standing without jumping
   bool replayTapped_ = false;
   PostGameChoice choice_ = PostGameChoice::Replay;
+  Aim aim_ = Aim::Climb;
+  bool answerConsent_ = false;
+  bool keyUpNext_ = false;
+  plat::input::Key keyHeld_ = plat::input::Key::A;
   // The character's last seen state, to tell how it died.
   int lastCharacterId_ = -1;
   double lastHp_ = 0;

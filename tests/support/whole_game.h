@@ -50,16 +50,26 @@ struct WholeGame {
     resetGlobals();
     engine = std::make_unique<plat::Engine>(o);
     if (!engine->ok()) return false;
+    // The software renderer is slow; the frame-rate test must not switch the game it draws.
+    if (windowed) engine->device().setFixedFps(60);
     game_setup_room(engine->runtime());
     engine->runtime().start();
     player = std::make_unique<ScriptedPlayer>([this] { return engine->step(); }, seed);
     return true;
   }
 
-  // Ends the running game as the window's close does (the room ends as at a room restart).
+  // Ends the running game as the window's close does: the room ends as at a room restart (its
+  // room-end saves run), then the process's parts go.
   void quit() {
+    if (engine) engine->quit();
     player.reset();
     engine.reset();
+  }
+
+  // The platform's debug mode, as a developer's build has it: its keys (the debug flight, J)
+  // act only while it is on. Off at every launch.
+  void setDebugMode(bool on) {
+    if (engine) engine->runtime().debugMode = on;
   }
 
   obj_ctrl* ctrl() { return engine ? engine->runtime().first<obj_ctrl>() : nullptr; }

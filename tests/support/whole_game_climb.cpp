@@ -1,0 +1,350 @@
+#include "support/whole_game_climb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "controller/obj_ctrl.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/recorder_audio.h"
+#include "platform/gfx/renderer.h"
+#include "platform/input/input.h"
+#include "platform/platform.h"
+#include "profile/save_map.h"
+#include "world/character.h"
+#include "world/ghost.h"
+#include "world/objective_belt.h"
+#include "world/walls.h"
+
+namespace support {
+
+namespace {
+
+using plat::input::Key;
+using Aim = ScriptedPlayer::Aim;
+
+double profileNumber(const std::string& key, double def) { return scr_ds_check_file(ds::kGameFile, key.c_str(), def); }
+bool ownsBelt(int id) { return profileNumber(ds::beltKey(id), 0) == 1; }
+
+obj_character* character() { return plat::rt().first<obj_character>(); }
+
+// The zone's music is what plays now (the recorder knows the names; a window only knows the
+// handle is live).
+bool zoneMusicPlays(WholeGame& g, const std::string& name) {
+  plat::audio::Audio* a = plat::sys().audio;
+  if (!a || !a->isPlaying(global.gameAudio)) return false;
+  if (auto* rec = g.engine->audioRecorder()) {
+    for (const std::string& s : rec->playingNames())
+      if (s == name) return true;
+    return false;
+  }
+  return true;
+}
+
+// Play under way and the player free to act: no ceremony, no transition, no flight, the
+// camera following.
+bool playing(obj_ctrl& c) {
+  obj_character* ch = character();
+  return c.gameState == 0 && c.cameraState == 0 && c.beltUpDisplay == 0 && c.transitionScreen == 0 && ch &&
+         ch->bodyMade() && ch->jetpack == 0 && c.alarm[2] < 0 && !plat::rt().exists<obj_objective_belt>();
+}
+
+// What a zone's end showed, watched frame by frame.
+struct ZoneEnd {
+  bool goal = false, caught = false, flew = false, ceremony = false, transition = false;
+  int ceremonyBelt = -1;
+  std::string entering;
+};
+
+void watchZoneEnd(obj_ctrl& c, ZoneEnd& e) {
+  for (const obj_objective_belt* b : plat::rt().all<obj_objective_belt>()) {
+    if (b->function != 1) continue;
+    e.goal = true;
+    e.caught |= b->gone == 1;
+    e.flew |= b->transition == 1;
+  }
+  if (c.beltUpDisplay == 1) {
+    e.ceremony = true;
+    if (c.beltUpIDNext >= 0) e.ceremonyBelt = c.beltUpIDNext;
+  }
+  if (c.transitionScreen == 1) {
+    e.transition = true;
+    e.entering = c.transitionName;
+  }
+}
+
+// The new zone's scene as the set-up leaves it, checked in the frame play resumes.
+void expectZoneSetUp(WholeGame& g, obj_ctrl& c, int z) {
+  SCOPED_TRACE("zone " + std::to_string(z));
+  EXPECT_EQ(c.stageNumberOn, z);
+  EXPECT_EQ(c.stageNumberOnDisplay, z);
+  const double top = c.stageHeightConverted[z - 1];
+  EXPECT_EQ(c.newGroundTop, top);
+  const auto grounds = plat::rt().all<obj_world_wall>();
+  ASSERT_EQ(grounds.size(), 1u) << "one ground slab, the new zone's";
+  EXPECT_EQ(grounds.front()->y, top);
+  EXPECT_EQ(grounds.front()->sprite_index, g.engine->gfx().sprite(c.stageGroundSprite[z]));
+  EXPECT_TRUE(zoneMusicPlays(g, c.stageMusic[z])) << c.stageMusic[z];
+  // The lava stands at the new ground and holds; the spawner is armed.
+  EXPECT_LE(c.lavaHeight, plat::rt().room.height - top + 1);
+  EXPECT_GT(c.lavaHeight, plat::rt().room.height - top - 400);
+  EXPECT_EQ(c.spawnSetY <= top, true);
+  EXPECT_EQ(c.stopBlocks, 0);
+  EXPECT_GE(c.alarm[0], 0) << "the block spawner runs";
+  obj_character* ch = character();
+  ASSERT_NE(ch, nullptr);
+  EXPECT_LT(ch->y, top);
+}
+
+// The debug key H: jumps without end between landings (and health to match), so the climb keeps
+// ahead of the stack, which outgrows a level-1 double jump within the first minute.
+void giveUnlimitedJumps(WholeGame& g) {
+  // Once the character has taken its level's perks (its alarm 0), which would undo the key's.
+  auto ready = [&] { return playing(*g.ctrl()) && character()->alarm[0] < 0; };
+  for (long f = 0; f < 3000 && !ready(); ++f) ASSERT_TRUE(g.player->frame());
+  ASSERT_TRUE(playing(*g.ctrl()));
+  g.setDebugMode(true);
+  g.player->pressKey(Key::H);
+  ASSERT_TRUE(g.player->frame());
+  ASSERT_TRUE(g.player->frame());
+  g.setDebugMode(false);
+  ASSERT_NE(character(), nullptr);
+  EXPECT_GT(character()->maxJumps, 1000);
+}
+
+// Climbs the current zone z to its goal, through its ceremony when the belt is new and its
+// transition, until play resumes in zone z + 1.
+void climbZone(WholeGame& g, int z, bool newBelt) {
+  SCOPED_TRACE("climbing zone " + std::to_string(z));
+  ScriptedPlayer& p = *g.player;
+  obj_ctrl* c = g.ctrl();
+  ZoneEnd e;
+  bool resumed = false;
+  long f = 0;
+  for (; f < 120000 && !resumed; ++f) {
+    ASSERT_TRUE(p.frame());
+    c = g.ctrl();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->gameState, 4) << "the climb ended at " << c->maxHeight << " ft, frame " << f;
+    watchZoneEnd(*c, e);
+    resumed = c->stageNumberOnDisplay == z + 1 && c->gameState == 0;
+  }
+  ASSERT_TRUE(resumed) << "best " << c->maxHeight << " ft";
+  std::printf("[ climbed  ] zone %d in %ld frames\n", z, f);
+  EXPECT_GE(c->maxHeight, c->stageHeight[z]);
+  EXPECT_TRUE(e.goal) << "the goal beam stood on the block at the top";
+  EXPECT_TRUE(e.caught);
+  EXPECT_TRUE(e.flew) << "the character flew up through the beam";
+  EXPECT_EQ(e.ceremony, newBelt);
+  if (newBelt) {
+    EXPECT_EQ(e.ceremonyBelt, c->stageBelt[z]);
+  }
+  EXPECT_TRUE(e.transition);
+  EXPECT_EQ(e.entering, c->stageName[z + 1]);
+  EXPECT_TRUE(ownsBelt(c->stageBelt[z]));
+  expectZoneSetUp(g, *c, z + 1);
+}
+
+}  // namespace
+
+void playFirstLaunch(WholeGame& g) {
+  // Until the guided tutorial's touch-driven play lands here, the first launch is played to the
+  // title and the tutorial is marked done through the debug key T, as a developer would.
+  ASSERT_TRUE(g.player->playUntil(PlayerPhase::Title, 3000)) << "the loading screen closed onto the title";
+  g.setDebugMode(true);
+  g.player->pressKey(Key::T);
+  ASSERT_TRUE(g.frames(2));
+  g.setDebugMode(false);
+  EXPECT_EQ(profileNumber(ds::kTutorialComplete, 0), 1);
+  g.stepEnded("1-first-launch");
+}
+
+void climbFirstZone(WholeGame& g) {
+  ScriptedPlayer& p = *g.player;
+  if (p.phase() != PlayerPhase::Climbing) {
+    ASSERT_TRUE(p.playUntil(PlayerPhase::Climbing, 3000)) << "Play started a run";
+  }
+  giveUnlimitedJumps(g);
+  p.setAim(Aim::Hover);
+  obj_ctrl* c = g.ctrl();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->stageNumberOn, 0);
+  const int firstBelt = c->stageBelt[0];
+  ASSERT_FALSE(ownsBelt(firstBelt));
+
+  ASSERT_NO_FATAL_FAILURE(climbZone(g, 0, true));
+  EXPECT_EQ(profileNumber(ds::kBeltWearing, -1), firstBelt);
+  ASSERT_NE(character(), nullptr);
+  EXPECT_EQ(character()->beltID, firstBelt) << "the character wears the new belt";
+  g.stepEnded("2-first-zone");
+}
+
+void climbToTheEndlessTop(WholeGame& g) {
+  ScriptedPlayer& p = *g.player;
+  obj_ctrl* c = g.ctrl();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->stageNumberOn, 1);
+  const int last = c->stageNumberMax;
+  for (int z = 1; z < last; ++z) ASSERT_NO_FATAL_FAILURE(climbZone(g, z, true));
+
+  // The last zone: its goal's belt is the last; the ceremony has no transition, the zone's top
+  // moves to the room's top and the climb goes on.
+  SCOPED_TRACE("climbing the last zone");
+  const double zonemasterBefore = profileNumber(ds::achievementProgressKey("zonemaster"), 0);
+  ZoneEnd e;
+  bool resumed = false;
+  long f = 0;
+  for (; f < 200000 && !resumed; ++f) {
+    ASSERT_TRUE(p.frame());
+    c = g.ctrl();
+    ASSERT_NE(c->gameState, 4) << "the climb ended at " << c->maxHeight << " ft, frame " << f;
+    watchZoneEnd(*c, e);
+    resumed = e.ceremony && playing(*c);
+  }
+  ASSERT_TRUE(resumed) << "best " << c->maxHeight << " ft";
+  std::printf("[ climbed  ] zone %d in %ld frames\n", last, f);
+  EXPECT_GE(c->maxHeight, c->stageHeight[last]);
+  EXPECT_TRUE(e.goal);
+  EXPECT_TRUE(e.caught);
+  EXPECT_FALSE(e.flew) << "the last goal has no flight";
+  EXPECT_FALSE(e.transition) << "the last zone's belt has no transition";
+  EXPECT_EQ(e.ceremonyBelt, c->stageBelt[last]);
+  EXPECT_TRUE(ownsBelt(c->stageBelt[last]));
+  EXPECT_EQ(c->stageNumberOn, last);
+  EXPECT_EQ(c->stageHeightConverted[last], 0) << "the top moved to the room's top";
+  EXPECT_EQ(profileNumber(ds::achievementProgressKey("zonemaster"), 0), zonemasterBefore + 1);
+  // Endless: a while later the climb is still in the last zone, above its old top.
+  const double best = c->maxHeight;
+  for (int i = 0; i < 1200 && g.ctrl()->gameState == 0; ++i) ASSERT_TRUE(p.frame());
+  EXPECT_EQ(g.ctrl()->stageNumberOn, last);
+  EXPECT_GE(g.ctrl()->maxHeight, best);
+  g.stepEnded("3-endless-top");
+}
+
+namespace {
+
+// What a run's end showed, from the aim set until the post-game screen takes taps.
+struct RunEnd {
+  bool spareLife = false;   // a catchable ghost came
+  bool caught = false;      // and was caught
+  bool banner = false;      // a level-up banner showed
+  bool secondLesson = false, thirdLesson = false;
+  bool balanceBanner = false;
+  int livesAtStart = -1;
+};
+
+// Plays with the given aims (the second once a catchable ghost has come) until the post-game
+// screen takes taps.
+void playToPostGame(WholeGame& g, ScriptedPlayer::PostGameChoice choice, Aim first, Aim onGhost, Aim afterCatch,
+                    RunEnd& r) {
+  ScriptedPlayer& p = *g.player;
+  p.resetStats();
+  p.setPostGameChoice(choice);
+  p.setAim(first);
+  if (obj_character* ch = character()) r.livesAtStart = ch->lives;
+  for (long f = 0; f < 60000 && p.phase() != PlayerPhase::PostGame; ++f) {
+    ASSERT_TRUE(p.frame());
+    obj_ctrl* c = g.ctrl();
+    ASSERT_NE(c, nullptr);
+    for (const obj_character_ghost* gh : plat::rt().all<obj_character_ghost>()) {
+      if (gh->canCatch == 1 && !r.spareLife) {
+        r.spareLife = true;
+        p.setAim(onGhost);
+      }
+      if (r.spareLife && gh->canCatch == 0 && gh->unpause == 1 && !r.caught) {
+        r.caught = true;
+        p.setAim(afterCatch);
+      }
+    }
+    if (c->gameState == 4) {
+      r.banner |= c->displayLevelUp == 1;
+      r.secondLesson |= c->fullScreenTutorialSecondAnimation == 1;
+      r.thirdLesson |= c->fullScreenTutorialThirdAnimation == 1;
+      r.balanceBanner |= c->totalShurikenDisplayX > 40;
+    }
+  }
+  ASSERT_EQ(p.phase(), PlayerPhase::PostGame);
+  std::printf("[ run      ] %ld frames, cause %d, spare %d caught %d\n", p.stats().frames,
+              static_cast<int>(p.stats().cause), r.spareLife, r.caught);
+}
+
+}  // namespace
+
+void endTheRuns(WholeGame& g) {
+  ScriptedPlayer& p = *g.player;
+  obj_ctrl* c = g.ctrl();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->gameState, 0);
+  const int zone = c->stageNumberOn;
+  const double levelAtStart = c->preRunLevelDisplay;
+  p.setAnswerConsent(true);
+  using Choice = ScriptedPlayer::PostGameChoice;
+
+  // The endless climb goes on until the level whose perk is the spare life.
+  constexpr int kSpareLifeLevel = 5;
+  for (long f = 0; f < 60000 && c->levelDisplay < kSpareLifeLevel; ++f) {
+    ASSERT_TRUE(p.frame());
+    c = g.ctrl();
+    ASSERT_EQ(c->gameState, 0) << "the climb ended at " << c->maxHeight << " ft";
+  }
+  ASSERT_GE(c->levelDisplay, kSpareLifeLevel);
+
+  // The long run ends under a falling block. Its levels show their banners (and the lessons of
+  // levels 5 and 10) before the screen, whose balance banner stays out.
+  RunEnd a;
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Retry, Aim::BeCrushed, Aim::AvoidGhost, Aim::BeCrushed, a));
+  c = g.ctrl();
+  std::printf("[ run end  ] level %g -> %d, lives %d, ghost %d, shurikens %g\n", levelAtStart, c->levelDisplay,
+              a.livesAtStart, a.spareLife, profileNumber(ds::kDiamond, 0));
+  EXPECT_GT(c->levelDisplay, levelAtStart);
+  EXPECT_TRUE(a.banner);
+  EXPECT_EQ(a.secondLesson, levelAtStart < 5 && c->levelDisplay >= 5);
+  EXPECT_EQ(a.thirdLesson, levelAtStart < 10 && c->levelDisplay >= 10);
+  EXPECT_TRUE(a.balanceBanner);
+  EXPECT_EQ(profileNumber(ds::kScore, 0), std::floor(c->maxHeightDisplay));
+  ASSERT_EQ(c->postGameRetry, 1) << "a run that ended beyond the first zone is offered its retry";
+  const double shurikens = profileNumber(ds::kDiamond, 0);
+  ASSERT_GE(shurikens, c->postGameRetryCost) << "the climb collected enough shurikens for the retry";
+
+  // The retry: paid, through the zone's transition, with a character that has the spare life of
+  // its level. Its ghost is missed, and the run ends for good.
+  bool retryTransition = false;
+  for (long f = 0; f < 2000 && !(g.ctrl()->gameState == 0 && playing(*g.ctrl())); ++f) {
+    ASSERT_TRUE(p.frame());
+    retryTransition |= g.ctrl()->transitionScreen == 1 && g.ctrl()->transitionRestart == 1;
+  }
+  c = g.ctrl();
+  ASSERT_TRUE(playing(*c)) << "the retry resumed play";
+  EXPECT_TRUE(retryTransition);
+  EXPECT_EQ(c->stageNumberOn, zone);
+  EXPECT_EQ(profileNumber(ds::kDiamond, 0), shurikens - c->postGameRetryCost);
+  EXPECT_EQ(c->diamondDisplay, shurikens - c->postGameRetryCost);
+  RunEnd b;
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Replay, Aim::Climb, Aim::AvoidGhost, Aim::Climb, b));
+  EXPECT_GE(b.livesAtStart, 1) << "the retry's character has its level's spare life";
+  EXPECT_FALSE(b.caught);
+  EXPECT_EQ(g.ctrl()->postGameRetry, 0) << "one retry offer a room";
+
+  // Replay: a new room, the first zone. The consent question that follows the first room
+  // restart is answered; this run's ghost is caught, and the next crush ends it.
+  const int oldCtrl = g.ctrl()->id;
+  ASSERT_TRUE(p.replay(3000)) << "Replay started a new run";
+  c = g.ctrl();
+  EXPECT_NE(c->id, oldCtrl);
+  EXPECT_EQ(c->stageNumberOn, 0);
+  RunEnd r;
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Home, Aim::Climb, Aim::CatchGhost, Aim::Climb, r));
+  EXPECT_EQ(r.caught, r.spareLife);
+  EXPECT_EQ(g.ctrl()->postGameRetry, g.ctrl()->stageNumberOn > 0 ? 1 : 0);
+
+  // Home: the title.
+  ASSERT_TRUE(p.playUntil(PlayerPhase::Title, 3000)) << "Home led to the title";
+  EXPECT_EQ(g.ctrl()->gameState, 3);
+  p.setPostGameChoice(ScriptedPlayer::PostGameChoice::Replay);
+  g.stepEnded("4-runs-end");
+}
+
+}  // namespace support

@@ -1,0 +1,32 @@
+#pragma once
+// The whole game's first steps, played by the scripted player through touches and keys: the
+// first launch with the guided tutorial, the climb of the first zone to its goal, the later
+// zones up to the endless top, and the deaths, the post-game screen, the zone retry, Replay and
+// Home. Each step starts where the one before it left the game and checks what a person
+// watching the screen would see.
+#include "support/whole_game.h"
+
+namespace support {
+
+// Step 1: the first launch over an empty data directory: the loading screen, the first-launch
+// wipe, the title; Play starts the guided tutorial, the player follows the guide and catches
+// the tutorial's belt. Ends in the first zone's run that the tutorial hands over to.
+void playFirstLaunch(WholeGame& g);
+
+// Step 2: a real climb of the first zone to its top: the goal beam caught, the belt-up
+// ceremony, the transition screen and the second zone set up. Starts from the title (Play is
+// tapped) or from a run under way in the first zone. The climb outruns the stack with the debug
+// key H (jumps without end between landings): with a level-1 double jump the stack soon grows
+// out of reach.
+void climbFirstZone(WholeGame& g);
+
+// Step 3: zones 1 to 4 climbed the same way, each belt won with its ceremony; the last zone's
+// belt makes the climb endless.
+void climbToTheEndlessTop(WholeGame& g);
+
+// Step 4: the run ends: the spare life's ghost missed and caught (in two runs), final deaths,
+// the post-game screen with its level-up banners and the balance banner, a paid zone retry,
+// Replay and Home. Ends on the title.
+void endTheRuns(WholeGame& g);
+
+}  // namespace support
