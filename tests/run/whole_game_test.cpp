@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/whole_game.h"
 #include "support/whole_game_climb.h"
+#include "support/whole_game_menus.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void playTheWholeGame(bool windowed) {
   ASSERT_NO_FATAL_FAILURE(support::climbFirstZone(g));
   ASSERT_NO_FATAL_FAILURE(support::climbToTheEndlessTop(g));
   ASSERT_NO_FATAL_FAILURE(support::endTheRuns(g));
+  ASSERT_TRUE(support::waitForTitle(g));
+  ASSERT_NO_FATAL_FAILURE(support::stepStore(g));
+  ASSERT_NO_FATAL_FAILURE(support::stepAchievements(g));
+  ASSERT_NO_FATAL_FAILURE(support::stepSettings(g));
   g.quit();
 }
 

@@ -301,25 +301,10 @@ void ScriptedPlayer::actHover(obj_ctrl& c, obj_character& ch) {
   double targetX = ch.x;
   const bool seek = aim_ == Aim::BeCrushed;
   if (seek) {
-    // On a landed block (the ground is no anvil), under the next block to come down on it.
-    auto columnTop = [&](double x) {
-      double t = std::numeric_limits<double>::infinity();
-      for (const obj_moving_block_parent* b : blocks)
-        if (b->stickyMode == 1 && std::abs(b->x - x) < b->pictureWidth() / 2 - 20) t = std::min(t, blockTop(*b));
-      return t;
-    };
-    double lowest = -std::numeric_limits<double>::infinity();
-    for (const obj_moving_block_parent* f : blocks)
-      if (f->stickyMode == 0 && f->bodyMade() && f->y < ch.y && f->y > lowest && std::isfinite(columnTop(f->x))) {
-        lowest = f->y;
-        targetX = f->x;
-      }
-    if (!std::isfinite(lowest)) {
-      // Nothing falling over a block: wait on the highest block.
-      for (const obj_moving_block_parent* b : blocks)
-        if (b->stickyMode == 1 && blockTop(*b) <= top + 1) targetX = b->x;
-    }
-    top = std::isfinite(columnTop(targetX)) ? columnTop(targetX) : top;
+    // On the highest landed block, where the next block that comes down over it meets the
+    // character before anything else (the ground is no anvil: it takes a block underfoot).
+    for (const obj_moving_block_parent* b : blocks)
+      if (b->stickyMode == 1 && blockTop(*b) <= top + 1) targetX = b->x;
   }
   // The zone's goal beam once it stands: into it, above the block it stands on.
   for (const obj_objective_belt* g : plat::rt().all<obj_objective_belt>())

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "profile/save_map.h"
 #include "world/character.h"
+#include "world/diamond_shuriken.h"
 #include "world/ghost.h"
 #include "world/objective_belt.h"
 #include "world/walls.h"
@@ -273,6 +274,9 @@ void playToPostGame(WholeGame& g, ScriptedPlayer::PostGameChoice choice, Aim fir
 
 }  // namespace
 
+// Ten shurikens each.
+constexpr int kDebugShurikenDrops = 30;
+
 void endTheRuns(WholeGame& g) {
   ScriptedPlayer& p = *g.player;
   obj_ctrl* c = g.ctrl();
@@ -291,6 +295,23 @@ void endTheRuns(WholeGame& g) {
     ASSERT_EQ(c->gameState, 0) << "the climb ended at " << c->maxHeight << " ft";
   }
   ASSERT_GE(c->levelDisplay, kSpareLifeLevel);
+
+  // The store's first buys cost more than a climb's pickups bring: the debug key Q scatters ten
+  // pickups at the pointer, just above the climber, thirty times over.
+  const double balanceBefore = profileNumber(ds::kDiamond, 0);
+  g.setDebugMode(true);
+  for (int i = 0; i < kDebugShurikenDrops; ++i) {
+    obj_character* ch = character();
+    ASSERT_NE(ch, nullptr);
+    ASSERT_TRUE(p.pointAtRoom(ch->x, ch->y - 200));
+    p.pressKey(Key::Q);
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(p.frame());
+  }
+  g.setDebugMode(false);
+  for (long f = 0; f < 3000 && plat::rt().exists<obj_diamond_shuriken>(); ++f) ASSERT_TRUE(p.frame());
+  EXPECT_FALSE(plat::rt().exists<obj_diamond_shuriken>()) << "every pickup collected";
+  EXPECT_GE(profileNumber(ds::kDiamond, 0), balanceBefore + 10 * kDebugShurikenDrops);
+  c = g.ctrl();
 
   // The long run ends under a falling block. Its levels show their banners (and the lessons of
   // levels 5 and 10) before the screen, whose balance banner stays out.
