@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/platform.h"
 #include "profile/save_map.h"
+#include "support/tutorial_play.h"
 #include "world/character.h"
 #include "world/diamond_shuriken.h"
 #include "world/ghost.h"
@@ -152,14 +153,32 @@ void climbZone(WholeGame& g, int z, bool newBelt) {
 }  // namespace
 
 void playFirstLaunch(WholeGame& g) {
-  // Until the guided tutorial's touch-driven play lands here, the first launch is played to the
-  // title and the tutorial is marked done through the debug key T, as a developer would.
-  ASSERT_TRUE(g.player->playUntil(PlayerPhase::Title, 3000)) << "the loading screen closed onto the title";
-  g.setDebugMode(true);
-  g.player->pressKey(Key::T);
+  // The loading screen first; the profile the launch starts is marked as the game's own.
   ASSERT_TRUE(g.frames(2));
-  g.setDebugMode(false);
+  obj_ctrl* c = g.ctrl();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->loadingScreen, 1) << "the start-up loading screen";
+  EXPECT_EQ(profileNumber(ds::kGameVerified, 0), 1) << "the first launch's wipe leaves the marker";
+  EXPECT_EQ(profileNumber(ds::kTutorialComplete, 0), 0);
+  ASSERT_TRUE(g.player->playUntil(PlayerPhase::Title, 3000)) << "the loading screen closed onto the title";
+  EXPECT_EQ(g.ctrl()->loadingScreen, 0);
+
+  // Play: the guided tutorial, followed through its parts and lessons to its belt.
+  const TutorialPlay t = playTutorial(g);
+  EXPECT_EQ(t.stoppedAt, "");
+  EXPECT_TRUE(t.tutorialStarted);
+  EXPECT_TRUE(t.lessonAsked);
+  EXPECT_TRUE(t.lessonEndedInState5);
+  EXPECT_EQ(t.zonesReached, 3);
+  EXPECT_TRUE(t.guideCrushed);
+  EXPECT_TRUE(t.spiritSeen);
+  EXPECT_TRUE(t.goalClimbed);
+  EXPECT_TRUE(t.beltTwoCeremony) << "the tutorial's belt and its ceremony";
+  ASSERT_TRUE(t.ordinaryAfter) << "the run goes on as an ordinary run";
+  EXPECT_NEAR(t.xpAfter - t.xpBefore, obj_objective_belt::kTutorialXp, 1e-9);
   EXPECT_EQ(profileNumber(ds::kTutorialComplete, 0), 1);
+  EXPECT_TRUE(ownsBelt(2));
+  g.player->resetStats();
   g.stepEnded("1-first-launch");
 }
 
@@ -339,14 +358,16 @@ void endTheRuns(WholeGame& g) {
   }
   c = g.ctrl();
   ASSERT_TRUE(playing(*c)) << "the retry resumed play";
+  ASSERT_NO_FATAL_FAILURE(giveUnlimitedJumps(g));
   EXPECT_TRUE(retryTransition);
   EXPECT_EQ(c->stageNumberOn, zone);
   EXPECT_EQ(profileNumber(ds::kDiamond, 0), shurikens - c->postGameRetryCost);
   EXPECT_EQ(c->diamondDisplay, shurikens - c->postGameRetryCost);
   RunEnd b;
-  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Replay, Aim::Climb, Aim::AvoidGhost, Aim::Climb, b));
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Replay, Aim::BeCrushed, Aim::AvoidGhost, Aim::Climb, b));
   EXPECT_GE(b.livesAtStart, 1) << "the retry's character has its level's spare life";
-  EXPECT_FALSE(b.caught);
+  EXPECT_TRUE(b.spareLife) << "a crush spent the spare life";
+  EXPECT_FALSE(b.caught) << "the ghost was missed";
   EXPECT_EQ(g.ctrl()->postGameRetry, 0) << "one retry offer a room";
 
   // Replay: a new room, the first zone. The consent question that follows the first room
@@ -358,7 +379,8 @@ void endTheRuns(WholeGame& g) {
   EXPECT_EQ(c->stageNumberOn, 0);
   RunEnd r;
   ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Home, Aim::Climb, Aim::CatchGhost, Aim::Climb, r));
-  EXPECT_EQ(r.caught, r.spareLife);
+  EXPECT_TRUE(r.spareLife) << "a crush spent the spare life";
+  EXPECT_TRUE(r.caught) << "the ghost was caught";
   EXPECT_EQ(g.ctrl()->postGameRetry, g.ctrl()->stageNumberOn > 0 ? 1 : 0);
 
   // Home: the title.

@@ -9,8 +9,9 @@
 namespace support {
 
 // Step 1: the first launch over an empty data directory: the loading screen, the first-launch
-// wipe, the title; Play starts the guided tutorial, the player follows the guide and catches
-// the tutorial's belt. Ends in the first zone's run that the tutorial hands over to.
+// wipe's marker, the title; Play starts the guided tutorial, the player follows the guide
+// (tutorial_play.h) and catches the tutorial's belt with its ceremony. Ends in the first zone's
+// run that the tutorial hands over to.
 void playFirstLaunch(WholeGame& g);
 
 // Step 2: a real climb of the first zone to its top: the goal beam caught, the belt-up
@@ -24,9 +25,10 @@ void climbFirstZone(WholeGame& g);
 // belt makes the climb endless.
 void climbToTheEndlessTop(WholeGame& g);
 
-// Step 4: the run ends: the spare life's ghost missed and caught (in two runs), final deaths,
-// the post-game screen with its level-up banners and the balance banner, a paid zone retry,
-// Replay and Home. Ends on the title.
+// Step 4: the endless climb goes on to the spare life's level; the run ends and the post-game
+// screen shows its level-up banners and the balance banner; a paid zone retry whose crush spends
+// the spare life and whose ghost is missed (a final death); Replay, a run whose ghost is caught
+// before its final death; Home. Ends on the title.
 void endTheRuns(WholeGame& g);
 
 }  // namespace support
