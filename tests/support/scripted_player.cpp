@@ -97,6 +97,8 @@ void ScriptedPlayer::observe() {
     phase_ = PlayerPhase::Launch;
     return;
   }
+  // The health as last seen, also in the frame the death has already ended play.
+  if (ch && ch->id == lastCharacterId_) lastHp_ = ch->hp;
   if (ch && (c->gameState == 0 || c->gameState == 1)) {
     if (lastCharacterId_ != ch->id) lastCharacterId_ = ch->id;
     lastHp_ = ch->hp;
