@@ -46,6 +46,8 @@ void playTheWholeGame(bool windowed) {
   ASSERT_NO_FATAL_FAILURE(support::stepStore(g));
   ASSERT_NO_FATAL_FAILURE(support::stepAchievements(g));
   ASSERT_NO_FATAL_FAILURE(support::stepSettings(g));
+  ASSERT_NO_FATAL_FAILURE(support::stepPopupsAndShare(g));
+  ASSERT_NO_FATAL_FAILURE(support::stepRelaunch(g));
   g.quit();
 }
 
