@@ -50,8 +50,13 @@ struct WholeGame {
     resetGlobals();
     engine = std::make_unique<plat::Engine>(o);
     if (!engine->ok()) return false;
-    // The software renderer is slow; the frame-rate test must not switch the game it draws.
-    if (windowed) engine->device().setFixedFps(60);
+    if (windowed) {
+      // The software renderer is slow; the frame-rate test must not switch the game it draws.
+      engine->device().setFixedFps(60);
+      // A web page the game opens (the rate link) is recorded, as headless, never opened on the
+      // desktop of whoever runs the tour.
+      engine->device().setUrlMode(plat::device::Device::UrlMode::Record);
+    }
     game_setup_room(engine->runtime());
     engine->runtime().start();
     player = std::make_unique<ScriptedPlayer>([this] { return engine->step(); }, seed);
