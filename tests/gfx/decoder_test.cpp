@@ -24,6 +24,37 @@ void addPictures(AssetDir& a) {
   a.registry.loadDir(a.path("manifest"));
 }
 
+// Decoded row by row straight to a level, a strip has the pixels of a whole decode halved
+// after: odd frame sizes, a file narrower and shorter than the manifest says, every level.
+TEST(PictureDecoder, RowByRowDecodingMatchesTheWholeDecodeHalved) {
+  AssetDir a;
+  Image pic(37, 21);
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      pic.at(x, y) = Rgba{static_cast<std::uint8_t>(x * 7 + y * 3), static_cast<std::uint8_t>(x * y),
+                          static_cast<std::uint8_t>(255 - x * 5), static_cast<std::uint8_t>((x * 13 + y * 29) % 256)};
+  const std::string file = a.path("sprites/odd.png");
+  ASSERT_TRUE(savePng(file, pic));
+  // 3 frames of 13 x 23: the file lacks two columns and two rows.
+  constexpr int kW = 13, kH = 23, kFrames = 3;
+  Image whole;
+  ASSERT_TRUE(loadPng(file, whole));
+  for (auto& p : whole.pixels) premultiply(p);
+  whole = stripForManifest(std::move(whole), kW, kH, kFrames);
+  for (int halvings = 0; halvings <= kMaxHalvings; ++halvings) {
+    Image rows;
+    ASSERT_TRUE(loadPngHalved(file, kW, kH, kFrames, halvings, rows)) << halvings;
+    const Image expected = halvedStrip(whole, kW, kH, kFrames, halvings);
+    ASSERT_EQ(rows.width, expected.width) << halvings;
+    ASSERT_EQ(rows.height, expected.height) << halvings;
+    EXPECT_TRUE(rows.pixels == expected.pixels) << "halvings " << halvings;
+  }
+  Image none;
+  EXPECT_FALSE(loadPngHalved(a.path("sprites/none.png"), kW, kH, kFrames, 2, none));
+  a.write("sprites/bad.png", "\x89PNG\r\n\x1a\n not a picture");
+  EXPECT_FALSE(loadPngHalved(a.path("sprites/bad.png"), kW, kH, kFrames, 2, none));
+}
+
 TEST(PictureDecoder, HandsEachListedPictureOutOnceAtItsLevel) {
   AssetDir a;
   addPictures(a);

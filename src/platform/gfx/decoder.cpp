@@ -11,12 +11,10 @@ namespace {
 Image decode(const assets::Registry& registry, int spr, int halvings) {
   Image img;
   const auto* info = registry.spriteInfo(spr);
-  if (!info || info->file.empty() || info->width <= 0 || info->height <= 0 || !loadPng(registry.path(info->file), img))
+  if (!info || info->file.empty() ||
+      !loadPngHalved(registry.path(info->file), info->width, info->height, std::max(1, info->frames), halvings, img))
     return Image();
-  for (auto& p : img.pixels) premultiply(p);
-  const int n = std::max(1, info->frames);
-  return halvedStrip(stripForManifest(std::move(img), info->width, info->height, n), info->width, info->height, n,
-                     halvings);
+  return img;
 }
 }  // namespace
 

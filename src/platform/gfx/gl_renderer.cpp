@@ -341,7 +341,11 @@ struct GlRenderer::Impl {
         decoded = !strip.empty();
         ahead = true;
       }
-    if (!ahead) decoded = info && !info->file.empty() && loadPng(reg.path(info->file), strip);
+    // Decoded here: straight to its level, never whole at full size.
+    if (!ahead && info && !info->file.empty()) {
+      decoded = loadPngHalved(reg.path(info->file), info->width, info->height, std::max(1, info->frames), halvings, strip);
+      have = halvings;
+    }
     if (!decoded || !info || info->width <= 0 || info->height <= 0) {
       pic.state = Pic::State::Missing;
       if (!reportedMissing && info && !info->file.empty()) {
@@ -351,10 +355,6 @@ struct GlRenderer::Impl {
       return;
     }
     const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
-    if (!ahead) {
-      for (auto& p : strip.pixels) premultiply(p);
-      strip = stripForManifest(std::move(strip), fw, fh, n);
-    }
     // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
     if (halvings > have) strip = halvedStrip(strip, halvedSide(fw, have), halvedSide(fh, have), n, halvings - have);
     const int lw = halvedSide(fw, halvings), lh = halvedSide(fh, halvings);

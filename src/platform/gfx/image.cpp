@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include <png.h>
@@ -86,6 +88,137 @@ Image halvedStrip(const Image& strip, int w, int h, int frames, int times) {
 Image stripForManifest(Image strip, int w, int h, int frames) {
   if (strip.width >= w * frames && strip.height >= h) return strip;
   return strip.crop(0, 0, std::max(strip.width, w * frames), std::max(strip.height, h));
+}
+
+namespace {
+
+// One row of the next level from two rows of this one: each frame on its own, as halvedStrip.
+void halveRows(const Rgba* r0, const Rgba* r1, int fw, int frames, Rgba* out) {
+  const int nw = (fw + 1) / 2;
+  for (int f = 0; f < frames; ++f) {
+    const Rgba* a = r0 + static_cast<std::size_t>(f) * fw;
+    const Rgba* b = r1 + static_cast<std::size_t>(f) * fw;
+    Rgba* o = out + static_cast<std::size_t>(f) * nw;
+    for (int x = 0; x < nw; ++x) {
+      const int x0 = 2 * x, x1 = std::min(2 * x + 1, fw - 1);
+      auto avg = [&](std::uint8_t Rgba::*c) {
+        return static_cast<std::uint8_t>((a[x0].*c + a[x1].*c + b[x0].*c + b[x1].*c + 2) / 4);
+      };
+      o[x] = Rgba{avg(&Rgba::r), avg(&Rgba::g), avg(&Rgba::b), avg(&Rgba::a)};
+    }
+  }
+}
+
+// Rows of a strip fed in from the top come out at the last level: each level keeps one row
+// waiting for its pair (an odd last row pairs with itself at the end).
+struct RowCascade {
+  int frames, halvings;
+  std::vector<int> widths;  // frame width at each level
+  std::vector<std::vector<Rgba>> waiting, made;
+  std::vector<bool> has;
+  Image& out;
+  int outY = 0;
+
+  RowCascade(int w, int f, int levels, Image& o) : frames(f), halvings(levels), out(o) {
+    for (int l = 0; l <= halvings; ++l) widths.push_back(halvedSide(w, l));
+    waiting.resize(halvings);
+    made.resize(halvings);
+    has.assign(halvings, false);
+    for (int l = 0; l < halvings; ++l) {
+      waiting[l].resize(static_cast<std::size_t>(widths[l]) * frames);
+      made[l].resize(static_cast<std::size_t>(widths[l + 1]) * frames);
+    }
+  }
+  void feed(int l, const Rgba* row) {
+    if (l == halvings) {
+      if (outY < out.height) std::copy(row, row + out.width, &out.at(0, outY));
+      ++outY;
+      return;
+    }
+    if (!has[l]) {
+      std::copy(row, row + waiting[l].size(), waiting[l].begin());
+      has[l] = true;
+      return;
+    }
+    halveRows(waiting[l].data(), row, widths[l], frames, made[l].data());
+    has[l] = false;
+    feed(l + 1, made[l].data());
+  }
+  void finish() {
+    for (int l = 0; l < halvings; ++l)
+      if (has[l]) {
+        has[l] = false;
+        halveRows(waiting[l].data(), waiting[l].data(), widths[l], frames, made[l].data());
+        feed(l + 1, made[l].data());
+      }
+  }
+};
+
+}  // namespace
+
+bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out) {
+  out = Image();
+  if (w <= 0 || h <= 0 || frames <= 0) return false;
+  if (halvings <= 0) {
+    if (!loadPng(path, out)) return false;
+    for (auto& p : out.pixels) premultiply(p);
+    out = stripForManifest(std::move(out), w, h, frames);
+    return true;
+  }
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Everything with a destructor is made before the jump point: a decoding error jumps back.
+  const int width = w * frames;
+  Image result(halvedSide(w, halvings) * frames, halvedSide(h, halvings));
+  std::vector<Rgba> row, wide;
+  RowCascade cascade(w, frames, halvings, result);
+  volatile bool ok = false, interlaced = false;  // set between the jump point and a jump
+  if (png && info) {
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, file);
+      png_read_info(png, info);
+      const png_uint_32 iw = png_get_image_width(png, info), ih = png_get_image_height(png, info);
+      constexpr unsigned long long kMaxSide = 65536, kMaxPixels = 16384ull * 16384ull;
+      interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+      if (!interlaced && iw > 0 && ih > 0 && iw <= kMaxSide && ih <= kMaxSide &&
+          static_cast<unsigned long long>(iw) * ih <= kMaxPixels) {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        row.assign(std::max<std::size_t>(iw, static_cast<std::size_t>(width)), Rgba{});
+        wide.assign(static_cast<std::size_t>(width), Rgba{});
+        for (int y = 0; y < h; ++y) {
+          // Rows past the file's end, and columns past its width, are transparent.
+          if (static_cast<png_uint_32>(y) < ih) {
+            png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+            std::copy(row.begin(), row.begin() + width, wide.begin());
+            for (auto& p : wide) premultiply(p);
+          } else {
+            std::fill(wide.begin(), wide.end(), Rgba{});
+          }
+          cascade.feed(0, wide.data());
+        }
+        cascade.finish();
+        ok = true;
+      }
+    }
+  }
+  png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+  std::fclose(file);
+  if (interlaced) {
+    // Interlaced files arrive in passes: decoded whole, then halved.
+    Image whole;
+    if (!loadPng(path, whole)) return false;
+    for (auto& p : whole.pixels) premultiply(p);
+    out = halvedStrip(stripForManifest(std::move(whole), w, h, frames), w, h, frames, halvings);
+    return true;
+  }
+  if (ok) out = std::move(result);
+  return ok;
 }
 
 bool savePng(const std::string& path, const Image& img) {

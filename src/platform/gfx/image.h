@@ -53,6 +53,10 @@ inline int halvedSide(int n, int halvings) { return std::max(1, (n + (1 << halvi
 Image halvedStrip(const Image& strip, int w, int h, int frames, int times);
 // A decoded strip made the manifest's size: what the file lacks stays transparent.
 Image stripForManifest(Image strip, int w, int h, int frames);
+// A PNG strip decoded straight to a level: premultiplied, the manifest's size, each frame halved
+// `halvings` times (the same pixels as halvedStrip of the whole decode), row by row, so a
+// large picture is never held at full size. False, as loadPng, when the file does not decode.
+bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out);
 
 // Loading fails (returns false) on a missing or undecodable file; the picture is left empty.
 bool loadPng(const std::string& path, Image& out);
