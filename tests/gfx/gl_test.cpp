@@ -5,6 +5,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 #include "fixture.h"
 #include "platform/gfx/decoder.h"
@@ -32,6 +36,18 @@ class GlTest : public ::testing::Test {
   void TearDown() override {
     r.reset();
     window.reset();
+  }
+  // One frame whose world pass is `world`, as shown.
+  Image shown(const std::function<void()>& world) {
+    r->beginFrame();
+    r->beginWorldDraw();
+    world();
+    r->beginEndDraw();
+    r->beginGuiDraw();
+    r->endFrame();
+    Image img;
+    EXPECT_TRUE(r->readScreen(img));
+    return img;
   }
   Rgba at(const Image& img, int x, int y) { return img.get(x, y); }
   static void near(Rgba p, int r, int g, int b, const char* what) {
@@ -133,16 +149,10 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
   const int big = reg.sprite("spr_big"), split = reg.sprite("spr_split");
   EXPECT_EQ(r->picturesOnGpu(), 0);  // nothing is decoded before it is drawn
   auto frame = [&](int bigFrame) {
-    r->beginFrame();
-    r->beginWorldDraw();
-    r->drawSpriteExt(big, bigFrame, 0, 100, 1, 1, 0, c_white, 1);
-    r->drawSpriteExt(split, 0, 50, 50, 1, 1, 0, c_white, 1);
-    r->beginEndDraw();
-    r->beginGuiDraw();
-    r->endFrame();
-    Image img;
-    EXPECT_TRUE(r->readScreen(img));
-    return img;
+    return shown([&] {
+      r->drawSpriteExt(big, bigFrame, 0, 100, 1, 1, 0, c_white, 1);
+      r->drawSpriteExt(split, 0, 50, 50, 1, 1, 0, c_white, 1);
+    });
   };
   Image img = frame(0);
   near(at(img, 150, 110), 255, 255, 0, "large picture, frame 0");
@@ -162,6 +172,59 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
   EXPECT_EQ(r->texturePages(), 1);
 }
 
+// A picture decoded by the renderer goes up a band of rows at a time as its rows are made: a
+// strip wide enough to take two bands arrives whole in every frame, the rows either side of the
+// band's edge included; a file that breaks off part way is left out and nothing else suffers.
+TEST_F(GlTest, PicturesGoUpInBandsOfRowsAndEveryRowArrives) {
+  // 20 frames of 60 x 250: with their borders, 1280 texels a row, so two bands.
+  constexpr int kW = 60, kH = 250, kFrames = 20;
+  auto colour = [](int f, int y) {
+    return Rgba{static_cast<std::uint8_t>(f * 12), static_cast<std::uint8_t>(y * 37 % 256), 200, 255};
+  };
+  Image strip(kW * kFrames, kH);
+  for (int f = 0; f < kFrames; ++f)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) strip.at(f * kW + x, y) = colour(f, y);
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_tall.png"), strip));
+  // The same file broken off after a third of its bytes.
+  {
+    std::ifstream in(assets.path("sprites/spr_tall.png"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    assets.write("sprites/spr_cut.png", bytes.substr(0, bytes.size() / 3));
+  }
+  assets.write("manifest/sprites_tall.json", R"({
+    "spr_tall": {"file": "sprites/spr_tall.png", "width": 60, "height": 250, "frames": 20},
+    "spr_cut": {"file": "sprites/spr_cut.png", "width": 60, "height": 250, "frames": 20}
+  })");
+  assets.registry.loadDir(assets.path("manifest"));
+  r = std::make_unique<GlRenderer>(assets.registry, window->window());  // knows the new pictures
+  r->setGuiSize(200, 200);
+  r->resizeApplicationSurface(200, 200);
+  r->setView(0, 0, 200, 200);
+  const int tall = assets.registry.sprite("spr_tall"), cut = assets.registry.sprite("spr_cut");
+  auto frame = [&](int f, double y) {
+    return shown([&] {
+      r->drawSpriteExt(cut, 0, 0, 0, 1, 1, 0, c_white, 1);
+      r->drawSpriteExt(tall, 0, 0, y, 1, 1, 0, c_white, 1);
+      r->drawSpriteExt(tall, f, 100, y, 1, 1, 0, c_white, 1);
+    });
+  };
+  // The top of the strip, then its bottom (drawn 60 units up).
+  for (int shift : {0, 60}) {
+    for (int f : {0, kFrames - 1}) {
+      const Image img = frame(f, -shift);
+      for (int y : {0, 1, 100, 199, 200, 201, 202, 203, 204, 205, 248, 249}) {
+        if (y - shift < 0 || y - shift >= 200) continue;
+        const Rgba want = colour(f, y), first = colour(0, y);
+        const std::string row = "frame " + std::to_string(f) + " row " + std::to_string(y);
+        near(at(img, 130, y - shift), want.r, want.g, want.b, row.c_str());
+        near(at(img, 30, y - shift), first.r, first.g, first.b, row.c_str());
+      }
+    }
+  }
+  EXPECT_EQ(r->picturesOnGpu(), 1);  // the broken file is not on the GPU
+}
+
 // A picture drawn small is kept small (its texture at the coarsest level that still has a texel
 // per pixel drawn), and drawn larger later it comes back finer, with the same look.
 class GlLevelsTest : public GlTest, public ::testing::WithParamInterface<bool> {};
@@ -172,16 +235,10 @@ TEST_P(GlLevelsTest, PicturesAreKeptAtTheSizeTheyAreDrawn) {
   // Decoded ahead at half size or by the renderer itself, the pictures look the same.
   if (GetParam()) r->setDecoder(std::make_unique<PictureDecoder>(reg, std::vector<int>{big, split}, 2, 1));
   auto frame = [&](double scale) {
-    r->beginFrame();
-    r->beginWorldDraw();
-    r->drawSpriteExt(big, 0, 0, 100, scale, scale, 0, c_white, 1);
-    r->drawSpriteExt(split, 0, 100, 50, scale, scale, 0, c_white, 1);
-    r->beginEndDraw();
-    r->beginGuiDraw();
-    r->endFrame();
-    Image img;
-    EXPECT_TRUE(r->readScreen(img));
-    return img;
+    return shown([&] {
+      r->drawSpriteExt(big, 0, 0, 100, scale, scale, 0, c_white, 1);
+      r->drawSpriteExt(split, 0, 100, 50, scale, scale, 0, c_white, 1);
+    });
   };
   // A quarter of the size: 150 x 8 texels a frame instead of 600 x 30.
   Image img = frame(0.25);

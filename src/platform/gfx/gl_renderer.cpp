@@ -8,12 +8,21 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "platform/assets/registry.h"
 #include "platform/gfx/decoder.h"
+#include "platform/gfx/gl_textures.h"
 
 namespace plat::gfx {
+
+using gl::FrameLoc;
+using gl::FrameUpload;
+using gl::kPad;
+using gl::makeTexture;
+using gl::Pic;
+using gl::Tex;
 
 namespace {
 
@@ -42,7 +51,6 @@ void main() {
 }
 )";
 
-constexpr int kPad = 2;           // pixels of extruded border round each atlas frame
 constexpr int kMaxQuads = 16384;  // per batch
 constexpr int kPage = 2048;       // atlas page width
 constexpr int kPageH = 1024;      // and height: a page is held whole, so it grows a little at a time
@@ -51,14 +59,6 @@ constexpr int kAtlasLimit = 512;  // pictures larger than this on a side get tex
 struct Vertex {
   float x, y, u, v;
   std::uint8_t r, g, b, a;
-};
-
-struct Tex {
-  GLuint id = 0;
-  int w = 0, h = 0;      // the units its texture coordinates are given in (a target's layout size)
-  int pw = 0, ph = 0;    // its pixels
-  bool flipped = false;  // framebuffer textures: row 0 is the bottom
-  bool atlas = false;    // has the white block at (0, 0)
 };
 
 struct Fbo {
@@ -70,25 +70,6 @@ struct Program {
   GLuint id = 0;
   GLint uSize = -1, uTex = -1, uScale = -1, uSourceSize = -1;
   std::map<std::string, GLint> locs;
-};
-
-struct FrameLoc {
-  const Tex* tex = nullptr;
-  int x = 0, y = 0;
-};
-
-// A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
-// atlas pages (small pictures, for good) or in textures of their own (large ones, until
-// released). A picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side)
-// that still gives at least one texel per pixel where it has been drawn: the face's frames,
-// drawn at a fifth of their size, take a sixteenth of the memory, and so does every picture on
-// a window half the game's size. Drawn larger later, it is loaded again at the finer level.
-struct Pic {
-  enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
-  int halvings = 0;      // the level it was loaded at: its pixels halved this many times a side
-  float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
-  std::vector<FrameLoc> frames;
-  std::vector<std::unique_ptr<Tex>> own;
 };
 
 // Target pixels per source pixel of a sprite's quad, along its longer-drawn side: edges are in
@@ -169,21 +150,6 @@ bool link(const std::string& vs, const std::string& fs, Program& out, std::strin
   out.uScale = glGetUniformLocation(p, "u_scale");
   out.uSourceSize = glGetUniformLocation(p, "u_source_size");
   return true;
-}
-
-Tex makeTexture(int w, int h, const void* pixels) {
-  Tex t;
-  t.w = t.pw = w;
-  t.h = t.ph = h;
-  glGenTextures(1, &t.id);
-  glBindTexture(GL_TEXTURE_2D, t.id);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  return t;
 }
 
 std::vector<Rgba> premultiplied(const Image& img) {
@@ -326,72 +292,78 @@ struct GlRenderer::Impl {
     pic.state = Pic::State::Unloaded;
   }
 
-  // Decodes one picture and uploads its frames at the given level, then lets the decoded
-  // pixels go.
+  // Decodes one picture and uploads its frames at the given level. Decoded here, it goes up a
+  // band of rows at a time as the rows are made, so neither the picture nor its level is ever
+  // held whole; decoded ahead, it goes up from the strip the decoder made.
   void load(const assets::Registry& reg, int spr, int halvings) {
     Pic& pic = pics[spr];
     const auto* info = reg.spriteInfo(spr);
-    Image strip;
-    int have = 0;  // the halvings the strip has had
-    bool decoded = false, ahead = false;
+    std::optional<PictureDecoder::Decoded> ahead;
     if (decoder)
-      if (auto got = decoder->take(spr); got && got->halvings <= halvings) {
-        strip = std::move(got->strip);
-        have = got->halvings;
-        decoded = !strip.empty();
-        ahead = true;
+      if (auto got = decoder->take(spr); got && got->halvings <= halvings) ahead = std::move(got);
+    bool loaded = false;
+    if (info && info->width > 0 && info->height > 0) {
+      const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
+      pic.halvings = halvings;
+      // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
+      const int lw = halvedSide(fw, halvings), lh = halvedSide(fh, halvings);
+      pic.sx = static_cast<float>(lw) / fw;
+      pic.sy = static_cast<float>(lh) / fh;
+      const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPageH;
+      const FrameUpload::Place place = [this](int w, int h) { return this->place(w, h); };
+      auto fromStrip = [&](const Image& strip) {
+        if (own) {
+          // Textures of their own are made straight from the strip, no copy.
+          pic.frames.assign(n, FrameLoc{});
+          glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, strip.width);
+          for (int f = 0; f < n; ++f) {
+            pic.own.push_back(std::make_unique<Tex>(makeTexture(std::min(lw, maxTexture), std::min(lh, maxTexture),
+                                                                &strip.pixels[static_cast<std::size_t>(f) * lw])));
+            pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
+          }
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+          return;
+        }
+        FrameUpload up(pic, n, lw, lh, own, maxTexture, place);
+        for (int y = 0; y < lh; ++y) up.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width]);
+        up.finish();
+      };
+      if (ahead && !ahead->strip.empty()) {
+        Image& strip = ahead->strip;
+        if (halvings > ahead->halvings)
+          strip = halvedStrip(strip, halvedSide(fw, ahead->halvings), halvedSide(fh, ahead->halvings), n,
+                              halvings - ahead->halvings);
+        fromStrip(strip);
+        loaded = true;
+      } else if (!ahead && !info->file.empty()) {
+        const std::string path = reg.path(info->file);
+        std::optional<FrameUpload> up;
+        loaded = decodePngRowsHalved(path, fw, fh, n, halvings, [&](const Rgba* row) {
+          if (!up) up.emplace(pic, n, lw, lh, own, maxTexture, place);
+          up->row(row);
+        });
+        if (loaded && up) up->finish();
+        up.reset();
+        if (!loaded) {
+          unload(pic);  // what a damaged file gave before it failed
+          // Interlaced files arrive in passes: decoded whole to the level, then uploaded.
+          Image strip;
+          if (loadPngHalved(path, fw, fh, n, halvings, strip)) {
+            fromStrip(strip);
+            loaded = true;
+          }
+        }
       }
-    // Decoded here: straight to its level, never whole at full size.
-    if (!ahead && info && !info->file.empty()) {
-      decoded = loadPngHalved(reg.path(info->file), info->width, info->height, std::max(1, info->frames), halvings, strip);
-      have = halvings;
     }
-    if (!decoded || !info || info->width <= 0 || info->height <= 0) {
+    if (!loaded) {
+      unload(pic);
       pic.state = Pic::State::Missing;
       if (!reportedMissing && info && !info->file.empty()) {
         std::cerr << "gfx: " << info->name << " has no pixels (are the assets built?)\n";
         reportedMissing = true;
       }
       return;
-    }
-    const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
-    // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
-    if (halvings > have) strip = halvedStrip(strip, halvedSide(fw, have), halvedSide(fh, have), n, halvings - have);
-    const int lw = halvedSide(fw, halvings), lh = halvedSide(fh, halvings);
-    pic.frames.assign(n, FrameLoc{});
-    const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPageH;
-    pic.halvings = halvings;
-    pic.sx = static_cast<float>(lw) / fw;
-    pic.sy = static_cast<float>(lh) / fh;
-    const int stride = strip.width;
-    std::vector<Rgba> buf;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int f = 0; f < n; ++f) {
-      const Rgba* frame = &strip.pixels[static_cast<std::size_t>(f) * lw];
-      const int rowLength = stride;
-      if (own) {
-        // A texture of its own, exactly the frame (its edges clamp), never larger than allowed,
-        // uploaded straight from the decoded strip.
-        const int w = std::min(lw, maxTexture), h = std::min(lh, maxTexture);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-        pic.own.push_back(std::make_unique<Tex>(makeTexture(w, h, frame)));
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
-        continue;
-      }
-      const int pw = lw + 2 * kPad, ph = lh + 2 * kPad;
-      buf.resize(static_cast<std::size_t>(pw) * ph);
-      // The frame with its border pixels repeated outward, so filtering never reads a neighbour.
-      for (int y = 0; y < ph; ++y) {
-        const Rgba* row = &frame[static_cast<std::size_t>(std::clamp(y - kPad, 0, lh - 1)) * rowLength];
-        Rgba* out = &buf[static_cast<std::size_t>(y) * pw];
-        for (int x = 0; x < kPad; ++x) out[x] = row[0], out[pw - 1 - x] = row[lw - 1];
-        std::copy(row, row + lw, out + kPad);
-      }
-      FrameLoc loc = place(pw, ph);
-      glBindTexture(GL_TEXTURE_2D, loc.tex->id);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, loc.x, loc.y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
-      pic.frames[f] = FrameLoc{loc.tex, loc.x + kPad, loc.y + kPad};
     }
     pic.state = Pic::State::Loaded;
   }
@@ -842,6 +814,10 @@ std::unique_ptr<GlWindow> GlWindow::create(const std::string& title, int width, 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Everything is drawn in order with blending, never depth- or stencil-tested: buffers for
+  // them would only take memory the size of the window.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
   w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w->window_) {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <png.h>
 #include <stb_image_write.h>
@@ -116,10 +117,10 @@ struct RowCascade {
   std::vector<int> widths;  // frame width at each level
   std::vector<std::vector<Rgba>> waiting, made;
   std::vector<bool> has;
-  Image& out;
-  int outY = 0;
+  std::function<void(const Rgba*)> emit;
 
-  RowCascade(int w, int f, int levels, Image& o) : frames(f), halvings(levels), out(o) {
+  RowCascade(int w, int f, int levels, std::function<void(const Rgba*)> out)
+      : frames(f), halvings(levels), emit(std::move(out)) {
     for (int l = 0; l <= halvings; ++l) widths.push_back(halvedSide(w, l));
     waiting.resize(halvings);
     made.resize(halvings);
@@ -131,8 +132,7 @@ struct RowCascade {
   }
   void feed(int l, const Rgba* row) {
     if (l == halvings) {
-      if (outY < out.height) std::copy(row, row + out.width, &out.at(0, outY));
-      ++outY;
+      emit(row);
       return;
     }
     if (!has[l]) {
@@ -154,26 +154,20 @@ struct RowCascade {
   }
 };
 
-}  // namespace
-
-bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out) {
-  out = Image();
-  if (w <= 0 || h <= 0 || frames <= 0) return false;
-  if (halvings <= 0) {
-    if (!loadPng(path, out)) return false;
-    for (auto& p : out.pixels) premultiply(p);
-    out = stripForManifest(std::move(out), w, h, frames);
-    return true;
-  }
+// Decodes a PNG row by row, premultiplied and made the manifest's size, each frame halved
+// `halvings` times, and hands on each row of the result. False when the file does not decode
+// or is interlaced (its rows arrive in passes: `interlaced` says so).
+bool decodeRows(const std::string& path, int w, int h, int frames, int halvings,
+                const std::function<void(const Rgba*)>& emit, bool& interlacedOut) {
+  interlacedOut = false;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // Everything with a destructor is made before the jump point: a decoding error jumps back.
   const int width = w * frames;
-  Image result(halvedSide(w, halvings) * frames, halvedSide(h, halvings));
   std::vector<Rgba> row, wide;
-  RowCascade cascade(w, frames, halvings, result);
+  RowCascade cascade(w, frames, halvings, emit);
   volatile bool ok = false, interlaced = false;  // set between the jump point and a jump
   if (png && info) {
     if (setjmp(png_jmpbuf(png)) == 0) {
@@ -209,6 +203,31 @@ bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvin
   }
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
   std::fclose(file);
+  interlacedOut = interlaced;
+  return ok;
+}
+
+}  // namespace
+
+bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out) {
+  out = Image();
+  if (w <= 0 || h <= 0 || frames <= 0) return false;
+  if (halvings <= 0) {
+    if (!loadPng(path, out)) return false;
+    for (auto& p : out.pixels) premultiply(p);
+    out = stripForManifest(std::move(out), w, h, frames);
+    return true;
+  }
+  Image result(halvedSide(w, halvings) * frames, halvedSide(h, halvings));
+  int y = 0;
+  bool interlaced = false;
+  const bool ok = decodeRows(
+      path, w, h, frames, halvings,
+      [&](const Rgba* row) {
+        if (y < result.height) std::copy(row, row + result.width, &result.at(0, y));
+        ++y;
+      },
+      interlaced);
   if (interlaced) {
     // Interlaced files arrive in passes: decoded whole, then halved.
     Image whole;
@@ -219,6 +238,13 @@ bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvin
   }
   if (ok) out = std::move(result);
   return ok;
+}
+
+bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int halvings,
+                         const std::function<void(const Rgba* row)>& row) {
+  if (w <= 0 || h <= 0 || frames <= 0 || halvings < 0) return false;
+  bool interlaced = false;
+  return decodeRows(path, w, h, frames, halvings, row, interlaced);
 }
 
 bool savePng(const std::string& path, const Image& img) {

@@ -4,6 +4,7 @@
 // art generator.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ Image stripForManifest(Image strip, int w, int h, int frames);
 // `halvings` times (the same pixels as halvedStrip of the whole decode), row by row, so a
 // large picture is never held at full size. False, as loadPng, when the file does not decode.
 bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out);
+// The same rows handed on one at a time as they are made (the level's rows, top first, each
+// `frames` frames wide), so a caller can upload them as they come and never hold the picture.
+// False when the file does not decode row by row: missing, damaged (after some rows, maybe) or
+// interlaced.
+bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int halvings,
+                         const std::function<void(const Rgba* row)>& row);
 
 // Loading fails (returns false) on a missing or undecodable file; the picture is left empty.
 bool loadPng(const std::string& path, Image& out);

@@ -1,0 +1,75 @@
+#include "platform/gfx/gl_textures.h"
+
+#include <algorithm>
+
+namespace plat::gfx::gl {
+
+Tex makeTexture(int w, int h, const void* pixels) {
+  Tex t;
+  t.w = t.pw = w;
+  t.h = t.ph = h;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  return t;
+}
+
+FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place)
+    : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_) {
+  pic.frames.assign(n_, FrameLoc{});
+  for (int f = 0; f < n_; ++f) {
+    if (own) {
+      const int tw = std::min(lw_, maxTexture), th = std::min(lh_, maxTexture);
+      pic.own.push_back(std::make_unique<Tex>(makeTexture(tw, th, nullptr)));
+      blocks_.push_back(FrameLoc{pic.own.back().get(), 0, 0});
+      pic.frames[f] = blocks_.back();
+    } else {
+      blocks_.push_back(place(pw_, ph_));
+      pic.frames[f] = FrameLoc{blocks_.back().tex, blocks_.back().x + kPad, blocks_.back().y + kPad};
+    }
+  }
+  const std::size_t wide = static_cast<std::size_t>(pw_) * n_;
+  bandCap_ = static_cast<int>(std::clamp<std::size_t>(kBandPixels / wide, 1, static_cast<std::size_t>(ph_)));
+  band_.resize(wide * bandCap_);
+}
+
+void FrameUpload::row(const Rgba* pixels) {
+  if (rowsIn_ >= lh_) return;
+  // The first and last rows are repeated into the border above and below.
+  const int copies = 1 + (rowsIn_ == 0 ? pad_ : 0) + (rowsIn_ == lh_ - 1 ? pad_ : 0);
+  ++rowsIn_;
+  for (int c = 0; c < copies; ++c) {
+    Rgba* out = &band_[static_cast<std::size_t>(bandRows_) * pw_ * n_];
+    for (int f = 0; f < n_; ++f, out += pw_) {
+      const Rgba* in = pixels + static_cast<std::size_t>(f) * lw_;
+      for (int x = 0; x < pad_; ++x) out[x] = in[0], out[pw_ - 1 - x] = in[lw_ - 1];
+      std::copy(in, in + lw_, out + pad_);
+    }
+    if (++bandRows_ == bandCap_) flush();
+  }
+}
+
+void FrameUpload::flush() {
+  if (bandRows_ == 0) return;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pw_ * n_);
+  for (int f = 0; f < n_; ++f) {
+    const FrameLoc& b = blocks_[f];
+    // A texture of its own may be smaller than the frame: what lies past it is left out.
+    const int w = std::min(pw_, b.tex->pw - b.x), rows = std::min(bandRows_, b.tex->ph - b.y - bandTop_);
+    if (w <= 0 || rows <= 0) continue;
+    glBindTexture(GL_TEXTURE_2D, b.tex->id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y + bandTop_, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                    &band_[static_cast<std::size_t>(f) * pw_]);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  bandTop_ += bandRows_;
+  bandRows_ = 0;
+}
+
+}  // namespace plat::gfx::gl

@@ -1,0 +1,73 @@
+#pragma once
+// The OpenGL renderer's textures: a texture, where a frame lies in one, a picture of the
+// manifest on the GPU, and the upload that puts a picture's frames in place as its rows arrive.
+// Only the OpenGL renderer uses these.
+#include <epoxy/gl.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/image.h"
+
+namespace plat::gfx::gl {
+
+constexpr int kPad = 2;  // pixels of extruded border round each atlas frame
+
+struct Tex {
+  GLuint id = 0;
+  int w = 0, h = 0;      // the units its texture coordinates are given in (a target's layout size)
+  int pw = 0, ph = 0;    // its pixels
+  bool flipped = false;  // framebuffer textures: row 0 is the bottom
+  bool atlas = false;    // has the white block at (0, 0)
+};
+
+struct FrameLoc {
+  const Tex* tex = nullptr;
+  int x = 0, y = 0;
+};
+
+// A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
+// atlas pages (small pictures, for good) or in textures of their own (large ones, until
+// released). A picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side)
+// that still gives at least one texel per pixel where it has been drawn: the face's frames,
+// drawn at a fifth of their size, take a sixteenth of the memory, and so does every picture on
+// a window half the game's size. Drawn larger later, it is loaded again at the finer level.
+struct Pic {
+  enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
+  int halvings = 0;      // the level it was loaded at: its pixels halved this many times a side
+  float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
+  std::vector<FrameLoc> frames;
+  std::vector<std::unique_ptr<Tex>> own;
+};
+
+// A w x h texture, filtered and clamped, of the given pixels (rows as GL_UNPACK_ROW_LENGTH says)
+// or, without them, transparent.
+Tex makeTexture(int w, int h, const void* pixels);
+
+// A picture's frames uploaded as its rows arrive (the level's rows, top first, every frame side
+// by side), a band of rows at a time, so the picture is never held whole: the frames get their
+// places first, then each band goes to every frame. Atlas frames have their border pixels
+// repeated outward, so filtering never reads a neighbour; a picture of its own gets a texture a
+// frame, exactly the frame (its edges clamp), never larger than allowed.
+class FrameUpload {
+ public:
+  // A place on an atlas page for a block of w x h.
+  using Place = std::function<FrameLoc(int w, int h)>;
+  FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place);
+  void row(const Rgba* pixels);
+  void finish() { flush(); }
+
+ private:
+  void flush();
+
+  static constexpr std::size_t kBandPixels = 1u << 18;  // 1 MB of rows at a time
+  int n_, lw_, lh_, pad_, pw_, ph_;
+  std::vector<FrameLoc> blocks_;  // where each frame's block (its border included) starts
+  std::vector<Rgba> band_;
+  int bandRows_ = 0, bandCap_ = 1;
+  int rowsIn_ = 0;   // level rows received
+  int bandTop_ = 0;  // the block row the band starts at
+};
+
+}  // namespace plat::gfx::gl
