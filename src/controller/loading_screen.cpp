@@ -1,6 +1,7 @@
 #include "controller/loading_screen.h"
 
 #include <string>
+#include <vector>
 
 #include "common/sprite_info.h"
 #include "controller/obj_ctrl.h"
@@ -93,14 +94,21 @@ bool applyLoadedProfile(obj_ctrl& c) {
   return true;
 }
 
+// Gone, the screen gives back the pictures only it shows: its background and its captions.
+void releaseScreenPictures() {
+  std::vector<std::string> names{"spr_loading_screen_background", "spr_loading_text", "spr_loading_screen_protip"};
+  for (int i = 1; i <= kCaptions; ++i) names.push_back("spr_loading_text_" + std::to_string(i));
+  for (int i = 1; i <= kTips; ++i) names.push_back("spr_loading_tip_" + std::to_string(i));
+  screen::releasePictures(names);
+}
+
 void closingFrame(obj_ctrl& c) {
   c.loadingScreenCharacterRotation += 10;
   c.loadingScreenCharacterScaleX -= 0.08;
   c.loadingScreenCharacterScaleY -= 0.08;
   if (c.loadingScreenCharacterScaleX > 0 || c.loadingScreenCharacterScaleY > 0) return;
   dropCharacterPicture(c);
-  if (auto* g = gfx())
-    if (const int back = g->sprite("spr_loading_screen_background"); back >= 0) g->releaseTextures({back});
+  releaseScreenPictures();
   // The caption as the character vanishes decides: only a successful load is applied.
   if (c.loadingScreenTextTop == loading::kLoadSucceeded) applyLoadedProfile(c);
   scr_init_loading_screen(c);
@@ -118,6 +126,13 @@ void makeCharacterPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   c.loadingScreenCharacterSprite =
       g.spriteCreateFromSurface(surf, 0, 0, kCharacterW, kCharacterH, kCharacterW / 2, kCharacterH / 2);
   g.surfaceFree(surf);
+  // The picture holds the outfit now: its belt, clothes and mask (each outfit's own; the body
+  // and the face are everyone's) are loaded again only if something draws them.
+  std::vector<int> parts;
+  for (int part : {scr_return_belt(c.loadingScreenCharacterBelt), scr_return_clothing(c.loadingScreenCharacterClothing),
+                   scr_return_mask(c.loadingScreenCharacterMask)})
+    if (part >= 0) parts.push_back(part);
+  if (!parts.empty()) g.releaseTextures(parts);
 }
 
 void drawIfExists(plat::gfx::Renderer& g, const std::string& name, double x, double y) {

@@ -91,6 +91,22 @@ TEST_F(GameTest, StartUpScreenClosesAfterItsTimeAndShrinksAway) {
   g.step(449);
   EXPECT_EQ(c.loadingScreen, 1);
   EXPECT_EQ(c.loadingScreenGone, 0);
+  {
+    // The character's picture holds its outfit: the outfit's own parts went once it was made;
+    // the body is everyone's and stays.
+    const auto& rel = g.engine->gfx().releasedTextures();
+    auto released = [&](int s) { return std::find(rel.begin(), rel.end(), s) != rel.end(); };
+    int parts = 0;
+    for (int part : {scr_return_belt(c.loadingScreenCharacterBelt), scr_return_clothing(c.loadingScreenCharacterClothing),
+                     scr_return_mask(c.loadingScreenCharacterMask)})
+      if (part >= 0) {
+        ++parts;
+        EXPECT_TRUE(released(part)) << part;
+      }
+    EXPECT_GE(parts, 2);
+    EXPECT_FALSE(released(g.engine->gfx().sprite("spr_character")));
+    EXPECT_FALSE(released(g.engine->gfx().sprite("spr_loading_text"))) << "still showing";
+  }
   g.engine->gfx().clearReleasedTextures();
   g.step(1);
   EXPECT_EQ(c.loadingScreenGone, 1);
@@ -105,8 +121,8 @@ TEST_F(GameTest, StartUpScreenClosesAfterItsTimeAndShrinksAway) {
   EXPECT_EQ(c.loadingScreenTextBelow, 0);
   EXPECT_EQ(c.loadingScreenCharacterSprite, -1);
   const auto& rel = g.engine->gfx().releasedTextures();
-  EXPECT_NE(std::find(rel.begin(), rel.end(), g.engine->gfx().sprite("spr_loading_screen_background")),
-            rel.end());
+  for (const char* gone : {"spr_loading_screen_background", "spr_loading_text", "spr_loading_screen_protip"})
+    EXPECT_NE(std::find(rel.begin(), rel.end(), g.engine->gfx().sprite(gone)), rel.end()) << gone;
 }
 
 TEST_F(GameTest, ALoadedProfileReplacesTheOldOneAndRestartsTheGame) {
