@@ -1,5 +1,6 @@
 #include "support/scripted_player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "world/character.h"
 #include "world/ghost.h"
 #include "world/objective_belt.h"
+#include "support/summit_planner.h"
 #include "controller/special_popups.h"
 
 namespace support {
@@ -123,6 +125,8 @@ void ScriptedPlayer::observe() {
 }
 
 void ScriptedPlayer::act() {
+  if (steerSide_ != 0 && (phase_ != PlayerPhase::Climbing || (aim_ != Aim::Summit && aim_ != Aim::CrushOnBlock)))
+    steerWith(0);
   if (keyUpNext_) {
     keyUpNext_ = false;
     if (auto* in = plat::sys().input) in->keyUp(keyHeld_);
@@ -143,6 +147,7 @@ void ScriptedPlayer::act() {
       !held_) {
     tap(c->specialPopupAnalyticsConfirm.X, c->specialPopupAnalyticsConfirm.Y);
     cooldown_ = 30;
+    if (onConsentAnswered) onConsentAnswered();
     return;
   }
   switch (phase_) {
@@ -203,6 +208,10 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
     actHover(c, ch);
     return;
   }
+  if (aim_ == Aim::CrushOnBlock) {
+    actSummit(c, ch);
+    return;
+  }
   if (aim_ == Aim::BeCrushed) {
     // Under the next falling block, feet on the ground, no jump.
     aimAtCrush(ch, targetX);
@@ -226,6 +235,10 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
   }
   if (aim_ == Aim::Hover) {
     actHover(c, ch);
+    return;
+  }
+  if (aim_ == Aim::Summit) {
+    actSummit(c, ch);
     return;
   }
   if (aim_ == Aim::CatchGhost && aimAtGhost(ch, targetX, targetTop)) {
@@ -344,6 +357,52 @@ void ScriptedPlayer::actHover(obj_ctrl& c, obj_character& ch) {
   if (!held_) return;
   if (side == 0) releaseTouch();
   else if ((heldX_ < guiW() / 2) != (side < 0)) moveTo(sideX, gy);
+}
+
+void ScriptedPlayer::steerWith(int side) {
+  if (side == steerSide_) return;
+  auto* in = plat::sys().input;
+  const double gy = guiH() * 0.85;
+  if (in && steerSide_ != 0) in->release(1, steerSide_ < 0 ? guiW() * 0.1 : guiW() * 0.9, gy);
+  if (in && side != 0) in->press(1, side < 0 ? guiW() * 0.1 : guiW() * 0.9, gy);
+  steerSide_ = side;
+}
+
+void ScriptedPlayer::actSummit(obj_ctrl& c, obj_character& ch) {
+  const SummitPlan plan = planSummit(c, ch, summitX_, aim_ == Aim::CrushOnBlock);
+  const auto v = plat::sys().physics->speed(ch.id);
+  const double roomW = plat::rt().room.width;
+  summitX_ = plan.found ? plan.goalX : -1;
+
+  // Steering by the speed wanted: fast while far, easing in near the goal. With nowhere safe to
+  // go, away from the falling block overhead.
+  double toward = plan.found ? (plan.moves <= 6 ? plan.goalX : plan.waypointX) : ch.x;
+  if (!plan.found) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const obj_moving_block_parent* f : plat::rt().all<obj_moving_block_parent>()) {
+      if (f->stickyMode != 0 || !f->bodyMade() || f->y > ch.y) continue;
+      const double reach = f->pictureWidth() / 2 + 60;
+      if (std::abs(f->x - ch.x) < reach && ch.y - f->y < nearest) {
+        nearest = ch.y - f->y;
+        const bool left = f->x > ch.x ? f->x - reach > 60 : f->x + reach > roomW - 60;
+        toward = left ? f->x - reach : f->x + reach;
+      }
+    }
+  }
+  const double want = std::clamp((toward - ch.x) * 0.2, -12.0, 12.0);
+  steerWith(v.x < want - 1.5 ? 1 : v.x > want + 1.5 ? -1 : 0);
+
+  // Up: a jump whenever the way rises and the last jump has spent its rise. Every touch of a
+  // block gives the jumps back, so pressing on a block's side while jumping climbs it.
+  if (cooldown_ > 0 || pressNext_ || releaseNext_) return;
+  if (plan.found && plan.upSoon && ch.jumpsLeft > 0 && v.y > -2.5) {
+    const int side = steerSide_ != 0 ? steerSide_ : (ch.x < roomW / 2 ? 1 : -1);
+    releaseTouch();
+    pressAt(side < 0 ? guiW() * 0.2 : guiW() * 0.8, guiH() * 0.78);
+    ++stats_.jumps;
+    releaseNext_ = true;
+    cooldown_ = 2;
+  }
 }
 
 bool ScriptedPlayer::aimAtCrush(obj_character& ch, double& targetX) {

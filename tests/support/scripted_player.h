@@ -68,12 +68,19 @@ class ScriptedPlayer {
   // climb, with no jump toward the ghost); standing still.
   // Hover: with jumps enough between landings (the debug key H), keeping just above the stack's
   // top, out from under falling blocks.
-  enum class Aim { Climb, Hover, BeCrushed, CatchGhost, AvoidGhost, Idle };
+  // Summit: a climb with the level's own jumps that keeps to the highest column of the stack
+  // not about to be hit, steering with a second thumb and climbing block sides (every touch of
+  // a block gives the jumps back).
+  // CrushOnBlock: the summit climb's moves, to the landed block that a falling block will reach
+  // soonest, and stays there (standing on the ground, a block pushes the character aside).
+  enum class Aim { Climb, Hover, BeCrushed, CatchGhost, AvoidGhost, Idle, Summit, CrushOnBlock };
   void setAim(Aim aim) { aim_ = aim; }
   Aim aim() const { return aim_; }
   // Whether the player answers the analytics consent question with Yes when it comes (off:
   // the question stays up for whoever watches it).
   void setAnswerConsent(bool on) { answerConsent_ = on; }
+  // Told each time the player answers the consent question.
+  std::function<void()> onConsentAnswered;
 
   // A key press: down now, up at the next frame. Takes no frame itself.
   void pressKey(plat::input::Key key);
@@ -98,6 +105,9 @@ class ScriptedPlayer {
   // infinity means no step to land on.
   void steer(obj_character& ch, double targetX, double targetTop, bool haveTarget, bool dodging);
   void actHover(obj_ctrl& c, obj_character& ch);
+  void actSummit(obj_ctrl& c, obj_character& ch);
+  // Touch 1, the steering thumb: held on a side (-1 left, 1 right) or lifted (0).
+  void steerWith(int side);
   bool aimAtCrush(obj_character& ch, double& targetX);
   bool aimAtGhost(obj_character& ch, double& targetX, double& targetTop);
   // A tap at a screen point: down now, up at the next frame.
@@ -115,6 +125,8 @@ class ScriptedPlayer {
   bool held_ = false;
   double heldX_ = 0, heldY_ = 0;
   bool releaseNext_ = false;
+  int steerSide_ = 0;     // where touch 1 is held: -1 left half, 1 right half, 0 lifted
+  double summitX_ = -1;   // the column the summit climb is making for
   bool pressNext_ = false;
   double pressX_ = 0, pressY_ = 0;
   int cooldown_ = 0;      // frames before the next tap on a screen button

@@ -31,6 +31,8 @@ struct WholeGame {
   std::optional<double> clockStart;
   std::unique_ptr<plat::Engine> engine;
   std::unique_ptr<ScriptedPlayer> player;
+  // Consent questions the scripted player answered in play, over every launch.
+  int consentAnsweredInPlay = 0;
   // Called with a step's name when it ends (the tour's pictures); may be empty.
   std::function<void(const std::string& step)> onStepEnd;
 
@@ -60,6 +62,7 @@ struct WholeGame {
     game_setup_room(engine->runtime());
     engine->runtime().start();
     player = std::make_unique<ScriptedPlayer>([this] { return engine->step(); }, seed);
+    player->onConsentAnswered = [this] { ++consentAnsweredInPlay; };
     return true;
   }
 

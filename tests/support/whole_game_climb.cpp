@@ -118,8 +118,9 @@ void giveUnlimitedJumps(WholeGame& g) {
 }
 
 // Climbs the current zone z to its goal, through its ceremony when the belt is new and its
-// transition, until play resumes in zone z + 1.
-void climbZone(WholeGame& g, int z, bool newBelt) {
+// transition, until play resumes in zone z + 1. A run that ends on the way is followed by
+// Replay and a new climb, `runs` runs in all.
+void climbZone(WholeGame& g, int z, bool newBelt, int runs = 1) {
   SCOPED_TRACE("climbing zone " + std::to_string(z));
   ScriptedPlayer& p = *g.player;
   obj_ctrl* c = g.ctrl();
@@ -130,6 +131,14 @@ void climbZone(WholeGame& g, int z, bool newBelt) {
     ASSERT_TRUE(p.frame());
     c = g.ctrl();
     ASSERT_NE(c, nullptr);
+    if (c->gameState == 4 && --runs > 0) {
+      std::printf("[ run      ] zone %d: the run ended at %.0f ft, frame %ld; Replay\n", z, c->maxHeight, f);
+      ASSERT_TRUE(p.replay(3000)) << "Replay started a new run";
+      ASSERT_TRUE(p.playUntil(PlayerPhase::Climbing, 3000));
+      c = g.ctrl();
+      ASSERT_EQ(c->stageNumberOn, z);
+      continue;
+    }
     ASSERT_NE(c->gameState, 4) << "the climb ended at " << c->maxHeight << " ft, frame " << f;
     watchZoneEnd(*c, e);
     resumed = c->stageNumberOnDisplay == z + 1 && c->gameState == 0;
@@ -187,15 +196,19 @@ void climbFirstZone(WholeGame& g) {
   if (p.phase() != PlayerPhase::Climbing) {
     ASSERT_TRUE(p.playUntil(PlayerPhase::Climbing, 3000)) << "Play started a run";
   }
-  giveUnlimitedJumps(g);
-  p.setAim(Aim::Hover);
+  // The level's own jumps: no debug key.
+  p.setAim(Aim::Summit);
   obj_ctrl* c = g.ctrl();
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->stageNumberOn, 0);
   const int firstBelt = c->stageBelt[0];
   ASSERT_FALSE(ownsBelt(firstBelt));
 
-  ASSERT_NO_FATAL_FAILURE(climbZone(g, 0, true));
+  // A run may end under the stack; a person plays again. Each run is a new room from the ground.
+  constexpr int kRuns = 6;
+  ASSERT_NO_FATAL_FAILURE(climbZone(g, 0, true, kRuns));
+  ASSERT_NE(character(), nullptr);
+  EXPECT_LE(character()->maxJumps, 2) << "climbed with the level's own jumps";
   EXPECT_EQ(profileNumber(ds::kBeltWearing, -1), firstBelt);
   ASSERT_NE(character(), nullptr);
   EXPECT_EQ(character()->beltID, firstBelt) << "the character wears the new belt";
@@ -208,6 +221,10 @@ void climbToTheEndlessTop(WholeGame& g) {
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->stageNumberOn, 1);
   const int last = c->stageNumberMax;
+  // Thousands of feet of stack at these zones' block and lava speeds outrun the level's jumps:
+  // the debug key H (jumps without end) carries the climb, still block by block to each goal.
+  ASSERT_NO_FATAL_FAILURE(giveUnlimitedJumps(g));
+  p.setAim(Aim::Hover);
   for (int z = 1; z < last; ++z) ASSERT_NO_FATAL_FAILURE(climbZone(g, z, true));
 
   // The last zone: its goal's belt is the last; the ceremony has no transition, the zone's top
@@ -320,9 +337,15 @@ void endTheRuns(WholeGame& g) {
   const double balanceBefore = profileNumber(ds::kDiamond, 0);
   g.setDebugMode(true);
   for (int i = 0; i < kDebugShurikenDrops; ++i) {
-    obj_character* ch = character();
-    ASSERT_NE(ch, nullptr);
-    ASSERT_TRUE(p.pointAtRoom(ch->x, ch->y - 200));
+    // Just above the climber, once that is on the screen (a jump can carry it to the screen's top).
+    bool pointed = false;
+    for (int k = 0; k < 120 && !pointed; ++k) {
+      obj_character* ch = character();
+      ASSERT_NE(ch, nullptr);
+      pointed = p.pointAtRoom(ch->x, ch->y - 200);
+      if (!pointed) ASSERT_TRUE(p.frame());
+    }
+    ASSERT_TRUE(pointed);
     p.pressKey(Key::Q);
     for (int k = 0; k < 10; ++k) ASSERT_TRUE(p.frame());
   }
@@ -371,14 +394,15 @@ void endTheRuns(WholeGame& g) {
   EXPECT_EQ(g.ctrl()->postGameRetry, 0) << "one retry offer a room";
 
   // Replay: a new room, the first zone. The consent question that follows the first room
-  // restart is answered; this run's ghost is caught, and the next crush ends it.
+  // restart is answered; the player climbs onto a block under a falling one, its ghost is
+  // caught, and the next crush ends the run.
   const int oldCtrl = g.ctrl()->id;
   ASSERT_TRUE(p.replay(3000)) << "Replay started a new run";
   c = g.ctrl();
   EXPECT_NE(c->id, oldCtrl);
   EXPECT_EQ(c->stageNumberOn, 0);
   RunEnd r;
-  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Home, Aim::Climb, Aim::CatchGhost, Aim::Climb, r));
+  ASSERT_NO_FATAL_FAILURE(playToPostGame(g, Choice::Home, Aim::CrushOnBlock, Aim::CatchGhost, Aim::CrushOnBlock, r));
   EXPECT_TRUE(r.spareLife) << "a crush spent the spare life";
   EXPECT_TRUE(r.caught) << "the ghost was caught";
   EXPECT_EQ(g.ctrl()->postGameRetry, g.ctrl()->stageNumberOn > 0 ? 1 : 0);
@@ -386,6 +410,7 @@ void endTheRuns(WholeGame& g) {
   // Home: the title.
   ASSERT_TRUE(p.playUntil(PlayerPhase::Title, 3000)) << "Home led to the title";
   EXPECT_EQ(g.ctrl()->gameState, 3);
+  g.frames(60);  // the title drawn, for the step's picture
   p.setPostGameChoice(ScriptedPlayer::PostGameChoice::Replay);
   g.stepEnded("4-runs-end");
 }

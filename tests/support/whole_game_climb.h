@@ -14,15 +14,17 @@ namespace support {
 // run that the tutorial hands over to.
 void playFirstLaunch(WholeGame& g);
 
-// Step 2: a real climb of the first zone to its top: the goal beam caught, the belt-up
-// ceremony, the transition screen and the second zone set up. Starts from the title (Play is
-// tapped) or from a run under way in the first zone. The climb outruns the stack with the debug
-// key H (jumps without end between landings): with a level-1 double jump the stack soon grows
-// out of reach.
+// Step 2: a real climb of the first zone to its top with the level's own jumps (the summit
+// climb of scripted_player.h): the goal beam caught, the belt-up ceremony, the transition
+// screen and the second zone set up. Starts from the title (Play is tapped) or from a run under
+// way in the first zone. A run that ends under the stack is followed by Replay and a new run,
+// as a person plays again, up to a few runs.
 void climbFirstZone(WholeGame& g);
 
-// Step 3: zones 1 to 4 climbed the same way, each belt won with its ceremony; the last zone's
-// belt makes the climb endless.
+// Step 3: zones 1 to 4 climbed to each goal with the debug key H (jumps without end between
+// landings): thousands of feet at those zones' block and lava speeds outrun a scripted
+// player's own jumps. Each belt is won with its ceremony; the last zone's belt makes the climb
+// endless.
 void climbToTheEndlessTop(WholeGame& g);
 
 // Step 4: the endless climb goes on to the spare life's level; the run ends and the post-game

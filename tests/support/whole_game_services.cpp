@@ -276,7 +276,7 @@ void stepPopupsAndShare(WholeGame& g) {
     }
     ASSERT_TRUE(goHome(g)) << "run " << run;
   }
-  EXPECT_GE(answeredPopups(g).consent, 1) << "the consent question of an early restart";
+  EXPECT_GE(answeredPopups(g).consent + g.consentAnsweredInPlay, 1) << "the consent question of an early restart";
   EXPECT_GE(answeredPopups(g).watchAd, 1);
   EXPECT_EQ(answeredPopups(g).rate, 1) << "the rate request comes once, and never after a rating";
   EXPECT_EQ(option(g, opts::kAnalytics), 1) << "consent given";
