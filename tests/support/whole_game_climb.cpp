@@ -343,7 +343,9 @@ void endTheRuns(WholeGame& g) {
       obj_character* ch = character();
       ASSERT_NE(ch, nullptr);
       pointed = p.pointAtRoom(ch->x, ch->y - 200);
-      if (!pointed) ASSERT_TRUE(p.frame());
+      if (!pointed) {
+        ASSERT_TRUE(p.frame());
+      }
     }
     ASSERT_TRUE(pointed);
     p.pressKey(Key::Q);
