@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 
 #include "common/global.h"
@@ -149,17 +148,26 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
         if (g.fits(cx + dc, r0 + dr)) sc = cx + dc, sr = r0 + dr;
   if (sc < 0) sc = std::clamp(cx, 0, g.cols - kBoxW), sr = r0;  // squeezed: search from where it is
 
-  const int B = budget + 1;
-  auto index = [&](int col, int r, int b) { return (r * g.cols + col) * B + b; };
-  std::vector<int> from(static_cast<std::size_t>(g.cols * g.rows * B), -2);
-  std::vector<int> steps(from.size(), 0);
-  std::vector<int> most(static_cast<std::size_t>(g.cols * g.rows), -1);  // the most rise left seen at each place
-  std::deque<int> open;
+  // What each place offers, worked out once: the search looks at most places several times.
+  const int cells = g.cols * g.rows;
+  std::vector<std::uint8_t> fits(cells, 0), stands(cells, 0), touches(cells, 0);
+  for (int r = 0; r < g.rows; ++r)
+    for (int col = 0; col < g.cols; ++col)
+      if (g.fits(col, r)) {
+        fits[r * g.cols + col] = 1;
+        stands[r * g.cols + col] = g.standing(col, r);
+        touches[r * g.cols + col] = g.touching(col, r);
+      }
+  auto at = [&](int col, int r) { return r * g.cols + col; };
+
+  // Breadth first over (place, rise left): a move is a cell up, across or down.
+  struct Node { int col, r, b, parent, steps; };
+  std::vector<Node> nodes;
+  nodes.reserve(4096);
+  std::vector<int> most(cells, -1);  // the most rise left seen at each place
   const int startBudget = g.touching(sc, sr) ? budget : (ch.jumpsLeft > 0 ? budget * ch.jumpsLeft / std::max(ch.maxJumps, 1) : 0);
-  const int start = index(sc, sr, startBudget);
-  from[start] = -1;
-  most[sr * g.cols + sc] = startBudget;
-  open.push_back(start);
+  nodes.push_back({sc, sr, startBudget, -1, 0});
+  most[at(sc, sr)] = startBudget;
   const double lavaTop = plat::rt().room.height - c.lavaHeight;
   // A goal beam, once it stands, is what the climb is for: a place inside it, above the block's
   // top, beats any other.
@@ -168,12 +176,11 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
     if (o->gone == 0) beam = o;
   int bestState = -1, prevState = -1;
   double bestScore = std::numeric_limits<double>::infinity(), prevScore = bestScore;
-  while (!open.empty()) {
-    const int s = open.front();
-    open.pop_front();
-    const int b0 = s % B, col = (s / B) % g.cols, r = s / B / g.cols;
-    const bool stand = g.standing(col, r);
-    const int b = g.touching(col, r) ? budget : b0;
+  for (std::size_t head = 0; head < nodes.size(); ++head) {
+    const Node n = nodes[head];
+    const int col = n.col, r = n.r;
+    const bool stand = head == 0 ? g.standing(col, r) : stands[at(col, r)] != 0;
+    const int b = (head == 0 ? g.touching(col, r) : touches[at(col, r)] != 0) ? budget : n.b;
     if (stand && g.standingFirm(col, r)) {
       // A place to stand: high, near, above the lava, and clear of falling blocks until the
       // climber could be there and a while after.
@@ -181,29 +188,27 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
       // A place under an overhang is where a cave closes: open sky above is worth some height.
       const double covered = g.count(col, std::max(0, r - kCoverRows), col + kBoxW, r) > 0 ? kCoverCost : 0;
       const double hit = hitIn(falling, x, feet);
-      double score = feet + covered + 4.0 * kCell / 20 * steps[s] +
-                           (hit < steps[s] * kFramesPerMove + 40 ? 1e6 : 0) +
+      double score = feet + covered + 4.0 * kCell / 20 * n.steps +
+                           (hit < n.steps * kFramesPerMove + 40 ? 1e6 : 0) +
                            (feet - 2 * kHalfH > lavaTop ? 1e5 : 0) -
                            (beam && std::abs(x - beam->x) < 150 * beam->widthSet - 10 && feet - kHalfH < beam->callingY ? 1e4 : 0);
       // Seeking the crush: on a block, where a falling block comes soonest after the climber can
       // be there.
       if (seekCrush)
-        score = g.standingOnBlock(col, r) && hit > steps[s] * kFramesPerMove + 5 && std::isfinite(hit)
-                    ? hit + steps[s] * kFramesPerMove
+        score = g.standingOnBlock(col, r) && hit > n.steps * kFramesPerMove + 5 && std::isfinite(hit)
+                    ? hit + n.steps * kFramesPerMove
                     : 1e5 + feet;
-      if (score < bestScore) bestScore = score, bestState = s;
-      if (prevGoalX >= 0 && std::abs(x - prevGoalX) < kCell && score < prevScore) prevScore = score, prevState = s;
+      if (score < bestScore) bestScore = score, bestState = static_cast<int>(head);
+      if (prevGoalX >= 0 && std::abs(x - prevGoalX) < kCell && score < prevScore)
+        prevScore = score, prevState = static_cast<int>(head);
     }
     auto go = [&](int nc, int nr, int nb) {
-      if (!g.fits(nc, nr)) return;
+      if (nc < 0 || nr < 0 || nc >= g.cols || nr >= g.rows || !fits[at(nc, nr)]) return;
       nb = std::clamp(nb, 0, budget);
       // A place already reached with as many jumps left, or more, leads nowhere new.
-      if (most[nr * g.cols + nc] >= nb) return;
-      most[nr * g.cols + nc] = nb;
-      const int n = index(nc, nr, nb);
-      from[n] = s;
-      steps[n] = steps[s] + 1;
-      open.push_back(n);
+      if (most[at(nc, nr)] >= nb) return;
+      most[at(nc, nr)] = nb;
+      nodes.push_back({nc, nr, nb, static_cast<int>(head), n.steps + 1});
     };
     if (b > 0) {
       go(col, r - 1, b - 1);
@@ -228,18 +233,16 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
 
   // The way back from the goal: its first moves say where to steer and whether to jump.
   std::vector<int> way;
-  for (int s = bestState; s >= 0; s = from[s]) way.push_back(s);
+  for (int k = bestState; k >= 0; k = nodes[k].parent) way.push_back(k);
   std::reverse(way.begin(), way.end());
-  auto colOf = [&](int s) { return (s / B) % g.cols; };
-  auto rowOf = [&](int s) { return s / B / g.cols; };
   plan.found = true;
-  plan.goalX = g.centreX(colOf(bestState));
-  plan.goalFeet = g.feet(rowOf(bestState));
+  plan.goalX = g.centreX(nodes[bestState].col);
+  plan.goalFeet = g.feet(nodes[bestState].r);
   plan.moves = static_cast<int>(way.size()) - 1;
   const std::size_t ahead = std::min<std::size_t>(way.size() - 1, 6);
-  plan.waypointX = g.centreX(colOf(way[ahead]));
+  plan.waypointX = g.centreX(nodes[way[ahead]].col);
   for (std::size_t k = 1; k < way.size() && k <= 4; ++k)
-    if (rowOf(way[k]) < rowOf(way[k - 1])) plan.upSoon = true;
+    if (nodes[way[k]].r < nodes[way[k - 1]].r) plan.upSoon = true;
   return plan;
 }
 
