@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
@@ -25,22 +26,17 @@ constexpr int kAbove = 90, kBelow = 30;  // rows searched above and below the ch
 // A level-1 double jump rises 328 px; a little less is planned so a jump that starts late
 // still makes it.
 constexpr double kDoubleJumpPx = 300;
-constexpr double kFramesPerMove = 2.5;
+constexpr double kFramesPerMove = 2.5;  // about 8 px a frame across, 10 up
 // A place with a landed block less than this many rows above its head is under an overhang,
 // where caves close; it counts as this much lower (px).
 constexpr int kCoverRows = 30;
-constexpr double kCoverCost = 400;  // about 8 px a frame across, 10 up
+constexpr double kCoverCost = 400;
 
 struct Grid {
   int cols = 0, rows = 0;
   double top = 0;                // room y of row 0's top edge
   std::vector<std::uint8_t> occ;  // 1: a landed block, 2: a falling block, 3: the ground
   std::vector<int> sum;           // prefix sums of occ, (rows + 1) x (cols + 1)
-  bool occupied(int c, int r) const {
-    if (c < 0 || c >= cols || r < 0) return true;
-    if (r >= rows) return true;
-    return occ[r * cols + c] != 0;
-  }
   // Cells in the block of columns [c0, c1) and rows [r0, r1), clipped to the grid.
   int count(int c0, int r0, int c1, int r1) const {
     c0 = std::max(c0, 0), r0 = std::max(r0, 0), c1 = std::min(c1, cols), r1 = std::min(r1, rows);
