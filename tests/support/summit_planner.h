@@ -5,6 +5,7 @@
 // the jumps back at every touch) and that no falling block reaches before it could get there.
 //
 // Used by the scripted player's summit climb (scripted_player.h).
+
 class obj_ctrl;
 class obj_character;
 
