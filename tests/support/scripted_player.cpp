@@ -125,8 +125,7 @@ void ScriptedPlayer::observe() {
 }
 
 void ScriptedPlayer::act() {
-  if (steerSide_ != 0 && (phase_ != PlayerPhase::Climbing || (aim_ != Aim::Summit && aim_ != Aim::CrushOnBlock)))
-    steerWith(0);
+  if (steerSide_ != 0 && (phase_ != PlayerPhase::Climbing || !summitAim())) steerWith(0);
   if (keyUpNext_) {
     keyUpNext_ = false;
     if (auto* in = plat::sys().input) in->keyUp(keyHeld_);
@@ -208,7 +207,7 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
     actHover(c, ch);
     return;
   }
-  if (aim_ == Aim::CrushOnBlock) {
+  if (summitAim()) {
     actSummit(c, ch);
     return;
   }
@@ -235,10 +234,6 @@ void ScriptedPlayer::actClimb(obj_ctrl& c, obj_character& ch) {
   }
   if (aim_ == Aim::Hover) {
     actHover(c, ch);
-    return;
-  }
-  if (aim_ == Aim::Summit) {
-    actSummit(c, ch);
     return;
   }
   if (aim_ == Aim::CatchGhost && aimAtGhost(ch, targetX, targetTop)) {

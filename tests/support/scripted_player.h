@@ -106,6 +106,8 @@ class ScriptedPlayer {
   void steer(obj_character& ch, double targetX, double targetTop, bool haveTarget, bool dodging);
   void actHover(obj_ctrl& c, obj_character& ch);
   void actSummit(obj_ctrl& c, obj_character& ch);
+  // The aims played by the summit climb's planner (and its steering thumb).
+  bool summitAim() const { return aim_ == Aim::Summit || aim_ == Aim::CrushOnBlock; }
   // Touch 1, the steering thumb: held on a side (-1 left, 1 right) or lifted (0).
   void steerWith(int side);
   bool aimAtCrush(obj_character& ch, double& targetX);

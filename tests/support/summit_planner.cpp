@@ -49,18 +49,14 @@ struct Grid {
     return c >= 0 && r >= 0 && c + kBoxW <= cols && r + kBoxH <= rows && count(c, r, c + kBoxW, r + kBoxH) == 0;
   }
   bool standing(int c, int r) const { return count(c, r + kBoxH, c + kBoxW, r + kBoxH + 1) > 0; }
-  // Standing on what stays: a landed block or the ground, not a block still falling.
-  bool standingFirm(int c, int r) const {
-    if (r + kBoxH >= rows) return true;
-    for (int k = c; k < c + kBoxW; ++k)
-      if (occ[(r + kBoxH) * cols + k] == 1 || occ[(r + kBoxH) * cols + k] == 3) return true;
-    return false;
-  }
-  // Standing on a landed block: an anvil for a block coming down (the ground is none).
-  bool standingOnBlock(int c, int r) const {
-    if (r + kBoxH >= rows) return false;
-    for (int k = c; k < c + kBoxW; ++k)
-      if (occ[(r + kBoxH) * cols + k] == 1) return true;
+  // Standing on what stays: a landed block, or also the ground (not a block still falling). Below
+  // the grid is the ground.
+  bool standingOn(int c, int r, bool groundToo) const {
+    if (r + kBoxH >= rows) return groundToo;
+    for (int k = c; k < c + kBoxW; ++k) {
+      const std::uint8_t under = occ[(r + kBoxH) * cols + k];
+      if (under == 1 || (groundToo && under == 3)) return true;
+    }
     return false;
   }
   // Touching something that gives the jumps back: below, above or at a side, but not beyond the
@@ -177,7 +173,7 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
     const int col = n.col, r = n.r;
     const bool stand = head == 0 ? g.standing(col, r) : stands[at(col, r)] != 0;
     const int b = (head == 0 ? g.touching(col, r) : touches[at(col, r)] != 0) ? budget : n.b;
-    if (stand && g.standingFirm(col, r)) {
+    if (stand && g.standingOn(col, r, true)) {
       // A place to stand: high, near, above the lava, and clear of falling blocks until the
       // climber could be there and a while after.
       const double feet = g.feet(r), x = g.centreX(col);
@@ -188,10 +184,10 @@ SummitPlan planSummit(const obj_ctrl& c, const obj_character& ch, double prevGoa
                            (hit < n.steps * kFramesPerMove + 40 ? 1e6 : 0) +
                            (feet - 2 * kHalfH > lavaTop ? 1e5 : 0) -
                            (beam && std::abs(x - beam->x) < 150 * beam->widthSet - 10 && feet - kHalfH < beam->callingY ? 1e4 : 0);
-      // Seeking the crush: on a block, where a falling block comes soonest after the climber can
-      // be there.
+      // Seeking the crush: on a block (an anvil; the ground is none), where a falling block comes
+      // soonest after the climber can be there.
       if (seekCrush)
-        score = g.standingOnBlock(col, r) && hit > n.steps * kFramesPerMove + 5 && std::isfinite(hit)
+        score = g.standingOn(col, r, false) && hit > n.steps * kFramesPerMove + 5 && std::isfinite(hit)
                     ? hit + n.steps * kFramesPerMove
                     : 1e5 + feet;
       if (score < bestScore) bestScore = score, bestState = static_cast<int>(head);
