@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/json_read.h"
 #include "platform/files/files.h"
 
 namespace backend {
@@ -13,6 +14,9 @@ constexpr const char* kFatal = "A fatal error occurred";
 constexpr const char* kLoginPending = "Cannot make request while login is in process";
 constexpr const char* kUnreachable = "Flox server unreachable";
 constexpr const char* kInvalid = "Invalid response from Flox server: ";
+// An answer's body is kept three levels down in the local file (its cache, the path's entry,
+// "body"), so an answer that parses always fits the file again when it is read back.
+constexpr int kAnswerDepthLimit = plat::kJsonDepthLimit - 3;
 
 std::string dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -102,9 +106,8 @@ bool Client::init(const std::string& gameId, const std::string& gameKey,
     auth_ = Auth{};
   }
   const double now = clock_.now();
-  usage_ = {{"firstStartTime", usage_.is_object() && usage_.contains("firstStartTime")
-                                   ? usage_["firstStartTime"]
-                                   : json(now)},
+  const auto first = usage_.find("firstStartTime");
+  usage_ = {{"firstStartTime", first != usage_.end() && first->is_number() ? *first : json(now)},
             {"startTime", now},
             {"duration", 0.0},
             {"log", json::array()},
@@ -303,7 +306,9 @@ void Client::fail(Call& call, const std::string& message, long status) {
   log(1, "backend: " + call.method + " " + call.path + " failed with status " +
              std::to_string(status));
   if (usage_.is_object()) {
-    usage_["errorCount"] = usage_.value("errorCount", 0) + 1;
+    const auto count = usage_.find("errorCount");
+    usage_["errorCount"] =
+        (count != usage_.end() && count->is_number_integer() ? count->get<std::int64_t>() : 0) + 1;
     auto& lines = usage_["log"];
     if (!lines.is_array()) lines = json::array();
     lines.push_back(call.method + " " + call.path + " " + std::to_string(status));
@@ -443,8 +448,9 @@ void Client::onAnswer(const plat::net::Response& r) {
     fail(call, message, 0);
   } else {
     // HTTP gives a 304 no body at all, so an empty one is the only form it can arrive in.
-    json body = status == 304 && r.body.empty() ? json::object()
-                                                : json::parse(r.body, nullptr, false);
+    json body = status == 304 && r.body.empty()
+                    ? json::object()
+                    : plat::readJson(r.body, kAnswerDepthLimit).value;
     if (body.is_discarded() || !body.is_object()) {
       message = kInvalid + r.body;
       fail(call, message, status);
@@ -502,7 +508,9 @@ void Client::processQueue() {
 
 void Client::addUsageTime(double seconds) {
   // Not a change worth a write: it grows every frame.
-  if (usage_.is_object()) usage_["duration"] = usage_.value("duration", 0.0) + seconds;
+  if (!usage_.is_object()) return;
+  const auto d = usage_.find("duration");
+  usage_["duration"] = (d != usage_.end() && d->is_number() ? d->get<double>() : 0.0) + seconds;
 }
 
 void Client::endUpdate() {
@@ -541,35 +549,64 @@ void Client::loadLocal() {
   if (!files_) return;
   const auto raw = files_->readText(kLocalFile);
   if (!raw) return;
-  const json data = json::parse(*raw, nullptr, false);
-  if (!data.is_object()) {
-    log(2, "backend: local data unreadable, starting afresh");
+  const plat::JsonRead read = plat::readJson(*raw);
+  if (!read.ok() || !read.value.is_object()) {
+    log(2, std::string("backend: local data unreadable (") +
+               (read.ok() ? "not an object" : read.error) + "), starting afresh");
     return;
   }
-  if (data.contains("player") && data["player"].is_object()) player_ = data["player"];
-  if (data.contains("auth")) auth_ = authFromJson(data["auth"]);
-  if (data.contains("cache") && data["cache"].is_object())
-    for (const auto& [path, c] : data["cache"].items()) {
-      if (!c.is_object() || !c.contains("body")) continue;
-      Cached entry{c["body"], std::nullopt};
-      if (c.contains("etag") && c["etag"].is_string()) entry.etag = c["etag"].get<std::string>();
+  const json& data = read.value;
+  // Each part that is not what saveLocal writes is left out on its own; the rest is kept.
+  int dropped = 0;
+  auto part = [&](const char* key, bool (json::*is)() const noexcept) -> const json* {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return nullptr;
+    if (((*it).*is)()) return &*it;
+    ++dropped;
+    return nullptr;
+  };
+  if (const json* p = part("player", &json::is_object)) player_ = *p;
+  if (const json* a = part("auth", &json::is_object)) {
+    auth_ = authFromJson(*a);
+    if (!auth_) ++dropped;
+  }
+  if (const json* cache = part("cache", &json::is_object))
+    for (const auto& [path, c] : cache->items()) {
+      const auto body = c.is_object() ? c.find("body") : c.end();
+      if (body == c.end() || !body->is_object()) {
+        ++dropped;
+        continue;
+      }
+      Cached entry{*body, std::nullopt};
+      if (const auto etag = c.find("etag"); etag != c.end() && etag->is_string())
+        entry.etag = etag->get<std::string>();
       cache_[path] = std::move(entry);
     }
-  if (data.contains("queue") && data["queue"].is_array())
-    for (const auto& q : data["queue"]) {
-      if (!q.is_object() || !q.contains("sent") || !q["sent"].is_object()) continue;
+  if (const json* queue = part("queue", &json::is_array))
+    for (const auto& q : *queue) {
+      const auto sent = q.is_object() ? q.find("sent") : q.end();
+      const auto type = q.is_object() ? q.find("type") : q.end();
+      const auto id = q.is_object() ? q.find("id") : q.end();
+      if (sent == q.end() || !sent->is_object() || type == q.end() || !type->is_string() ||
+          id == q.end() || !id->is_string()) {
+        ++dropped;
+        continue;
+      }
       Call c;
       c.op = Op::Save;
       c.method = "PUT";
-      c.type = q.value("type", "");
-      c.id = q.value("id", "");
+      c.type = type->get<std::string>();
+      c.id = id->get<std::string>();
       c.path = entityPath(c.type, c.id);
-      c.sent = q["sent"];
+      c.sent = *sent;
       c.body = dump(c.sent);
       c.queued = true;
       queue_.push_back(std::move(c));
     }
-  if (data.contains("usage") && data["usage"].is_object()) usage_ = data["usage"];
+  if (const json* usage = part("usage", &json::is_object)) usage_ = *usage;
+  if (dropped > 0)
+    log(2, "backend: " + std::to_string(dropped) + " damaged part" + (dropped == 1 ? "" : "s") +
+               " of the local data left out");
 }
 
 }  // namespace backend

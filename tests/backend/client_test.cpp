@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -10,7 +11,9 @@
 #include "peer/peer.h"
 #include "platform/files/files.h"
 #include "platform/net/http.h"
+#include "platform/core/json_read.h"
 #include "platform/time/datetime.h"
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -414,6 +417,121 @@ TEST_F(BackendClientTest, LocalDataSurvivesARestartWithoutSecretsInTheLog) {
   EXPECT_EQ(logged.find(kGameKey), std::string::npos);
   EXPECT_EQ(logged.find(backendPeer.tokenFor("G:9")), std::string::npos);
   EXPECT_EQ(logged.find("X-Flox"), std::string::npos);
+}
+
+// A hostile service answering every kind of request with a body nested 100 000 levels deep
+// (200 kB): each request fails as an invalid answer and the client keeps what it had. An answer
+// as deep as the client accepts is kept, and still reads back from the local file.
+TEST_F(BackendClientTest, DeeplyNestedAnswersAreInvalidAndChangeNothing) {
+  ASSERT_TRUE(client->init(kGameId, kGameKey, "v1.0.0"));
+  login("G:3");
+  const json player = client->currentPlayer();
+  const auto auth = client->auth();
+  const std::string dates = R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z")";
+  const std::string deep = "{" + dates + R"(,"id":"x","type":"t","entity":)" +
+                           support::deepJson(100000) + "}";
+  backendPeer.setFault([&](const peer::Recorded&) -> std::optional<peer::Reply> {
+    return peer::Reply::json(deep);
+  });
+  using Start = std::function<void(Seen&)>;
+  const std::pair<const char*, Start> requests[] = {
+      {"login", [&](Seen& s) { client->keyLogin("G:3", s.onOk(), s.onErr()); }},
+      {"time", [&](Seen& s) { client->serverTime(s.onOk(), s.onErr()); }},
+      {"load", [&](Seen& s) { client->entityLoad("t", "id", s.onOk(), s.onErr()); }},
+      {"save",
+       [&](Seen& s) {
+         const int e = client->entityCreate(std::string("t"), "", "id");
+         client->entitySave(e, s.onOk(), s.onErr());
+         client->entityFree(e);
+       }},
+  };
+  for (const auto& [name, start] : requests) {
+    SCOPED_TRACE(name);
+    Seen s;
+    start(s);
+    ASSERT_TRUE(runUntil([&] { return s.done(); }));
+    EXPECT_EQ(s.err, 1);
+    EXPECT_EQ(s.last.message.rfind("Invalid response from Flox server: ", 0), 0u);
+    EXPECT_EQ(s.last.status, 200);
+    EXPECT_FALSE(client->fatal());
+    EXPECT_EQ(client->currentPlayer(), player);
+    EXPECT_EQ(client->auth(), auth);
+    EXPECT_EQ(client->cacheSize(), 0u);
+  }
+
+  const int allowed = plat::kJsonDepthLimit - 3;
+  const std::string deepest = "{" + dates + R"(,"v":)" + support::deepJson(allowed - 1) + "}";
+  backendPeer.setFault([&](const peer::Recorded&) -> std::optional<peer::Reply> {
+    return peer::Reply::json(deepest);
+  });
+  Seen kept = load("t", "id");
+  ASSERT_EQ(kept.ok, 1) << kept.last.message;
+  backendPeer.setFault([&](const peer::Recorded&) -> std::optional<peer::Reply> {
+    return peer::Reply::json("{" + dates + R"(,"v":)" + support::deepJson(allowed) + "}");
+  });
+  EXPECT_EQ(load("t", "id").err, 1);
+  frame();
+  client = makeClient();
+  ASSERT_TRUE(client->init(kGameId, kGameKey, "v1.0.0"));
+  EXPECT_EQ(client->cacheSize(), 1u);
+  EXPECT_EQ(client->auth(), auth);
+  EXPECT_EQ(logged.find("unreadable"), std::string::npos) << logged;
+}
+
+// A damaged local file stops nothing: what cannot be read is left out with one clear line in
+// the log, and every part that can be read is kept.
+TEST_F(BackendClientTest, DamagedLocalDataIsLeftOutAndTheRestIsKept) {
+  const json auth = {{"id", "player-G:4"}, {"authType", "key"}, {"authId", "G:4"}};
+  const json player = {{"id", "player-G:4"}, {"type", ".player"}, {"authType", "key"}};
+  const json good = {{"path", "entities/t/a"}, {"type", "t"}, {"id", "a"},
+                     {"sent", {{"id", "a"}, {"v", 1}}}};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string logLine;
+    std::size_t queue;  // what stays queued
+    bool playerKept;
+  } cases[] = {
+      {"a queued entry's type is a number",
+       json{{"player", player}, {"auth", auth},
+            {"queue", {good, {{"path", "x"}, {"type", 5}, {"id", "b"}, {"sent", json::object()}}}}}
+           .dump(),
+       "backend: 1 damaged part of the local data left out", 1, true},
+      {"parts of the wrong kind",
+       json{{"player", player}, {"auth", auth}, {"queue", {good, "x", 7}},
+            {"cache", {{"p", 1}, {"q", {{"body", "text"}}}}}, {"usage", {1, 2}}}
+           .dump(),
+       "backend: 5 damaged parts of the local data left out", 1, true},
+      {"a deeply nested player",
+       R"({"player":{"id":"player-G:4","x":)" + support::deepJson(100000) + R"(},"auth":)" +
+           auth.dump() + "}",
+       "backend: local data unreadable (nested deeper than 32 levels), starting afresh", 0,
+       false},
+      {"not JSON", "{\"player\":", "backend: local data unreadable (not valid JSON (at byte 11)), starting afresh",
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    plat::files::Files f(d.path);
+    ASSERT_TRUE(f.writeText(Client::kLocalFile, c.text));
+    f.writeText("other.json", "{}");
+    logged.clear();
+    client = makeClient(&f);
+    ASSERT_TRUE(client->init(kGameId, kGameKey, "v1.0.0"));
+    EXPECT_NE(logged.find("2 " + c.logLine + "\n"), std::string::npos) << logged;
+    EXPECT_EQ(client->queueLength(), c.queue);
+    EXPECT_EQ(client->currentPlayer()["id"], c.playerKept ? "player-G:4" : "");
+    client->endUpdate();
+    EXPECT_EQ(f.readText("other.json"), "{}");
+    // What it writes back reads again cleanly.
+    logged.clear();
+    client = makeClient(&f);
+    ASSERT_TRUE(client->init(kGameId, kGameKey, "v1.0.0"));
+    EXPECT_EQ(logged.find("2 backend:"), std::string::npos) << logged;
+    EXPECT_EQ(client->queueLength(), c.queue);
+    client.reset();
+  }
 }
 
 }  // namespace

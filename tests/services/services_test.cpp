@@ -13,6 +13,7 @@
 #include "platform/services/notifications.h"
 #include "platform/services/rewarded_video.h"
 #include "platform/services/share_sheet.h"
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 using namespace plat::services;
@@ -148,6 +149,7 @@ TEST_F(ServicesTest, DamagedScheduleStartsEmpty) {
       R"({"nextId": -9223372036854775808, "pending": []})",
       R"({"nextId": 3, "pending": [{"id": 1, "at": 1e999, "title": "t", "text": "x", "tag": "a"}]})",
       R"({"nextId": 1e999, "pending": []})",
+      R"({"nextId": 3, "pending": [)" + support::deepJson(100000) + "]}",
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
@@ -288,6 +290,54 @@ TEST_F(ServicesTest, LeaderboardAndAchievementsAreKeptOnlyWhenSignedIn) {
   EXPECT_NE(box.texts[1].find("1. "), std::string::npos);
   EXPECT_NE(box.texts[1].find("3500"), std::string::npos);
   EXPECT_LT(box.texts[1].find("3500"), box.texts[1].find("120"));
+}
+
+// A service file that is not what the service writes (nested 100 000 levels, not an object,
+// not JSON) is reported once, naming why, and kept as it is: nothing is written over it and
+// the other files go on working. A damaged player file refuses the sign-in.
+TEST_F(ServicesTest, DamagedServiceFilesAreReportedOnceAndKept) {
+  const std::string deep = R"({"board":)" + support::deepJson(100000) + "}";
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {DesktopGameService::kLeaderboardFile, deep, "nested deeper than 32 levels"},
+      {DesktopGameService::kAchievementsFile, deep, "nested deeper than 32 levels"},
+      {DesktopGameService::kAchievementsFile, "[100]", "not an object"},
+      {DesktopGameService::kLeaderboardFile, "{\"board\": [1,", "not valid JSON (at byte 14)"},
+      {DesktopGameService::kPlayerFile, R"({"playerid":"local-1","name":)" + support::deepJson(100000) + "}",
+       "nested deeper than 32 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    TempDir d;
+    std::ofstream(d.path / DesktopGameService::kPlayerFile) << R"({"playerid":"local-1","name":"P"})";
+    std::ofstream(d.path / c.file) << c.text;
+    const bool playerDamaged = std::string(c.file) == DesktopGameService::kPlayerFile;
+    testing::internal::CaptureStderr();
+    FakeMessageBox box;
+    DesktopGameService g(d.path, &box);
+    g.signIn();
+    EXPECT_EQ(g.signedIn(), !playerDamaged);
+    for (int i = 0; i < 2; ++i) {
+      g.postScore("board", 10 + i);
+      g.postAchievement("ach_bb1", 100);
+      g.showLeaderboard();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "is damaged (" + c.why + ")";
+    const auto at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;  // once
+    EXPECT_LT(err.size(), 400u);
+    std::ifstream in(d.path / c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+    if (playerDamaged) continue;
+    const bool boardDamaged = std::string(c.file) == DesktopGameService::kLeaderboardFile;
+    EXPECT_EQ(g.scores().empty(), boardDamaged);
+    EXPECT_EQ(g.achievements().empty(), !boardDamaged);
+  }
 }
 
 // ---- rewarded video ---------------------------------------------------------------------

@@ -109,6 +109,9 @@ TEST_F(SettingsTest, BadOverrideIsRefusedWholeWithAClearMessage) {
        "\"net.connectTimeoutMs\": must be"},
       {"a huge key with escape bytes", "{\"" + std::string(1u << 20, 'k') + "\\u001b[2J\": 1}",
        "\"kkkk"},
+      {"nested 100 000 levels", R"({"backend": {"gameKey": "LEAKEDKEY0000001", "host": )" +
+                                     std::string(100000, '[') + std::string(100000, ']') + "}}",
+       "nested deeper than 32 levels"},
       {"a key with a terminal escape", "{\"\\u001b]0;pwned\\u0007\": 1}", "\"\\x1b]0;pwned\\x07\": unknown key"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_read.h"
+
 namespace plat::assets {
 
 namespace fs = std::filesystem;
@@ -218,7 +220,7 @@ void Registry::addEntries(const std::string& fileKind, const void* p) {
 }
 
 bool Registry::loadText(const std::string& kind, const std::string& jsonText) {
-  json doc = json::parse(jsonText, nullptr, false);
+  json doc = plat::readJson(jsonText).value;
   if (doc.is_discarded()) {
     if (err_) *err_ << "assets: manifest text of kind " << kind << " does not parse\n";
     return false;
@@ -244,7 +246,7 @@ bool Registry::loadDir(const std::string& manifestDir, const std::string& assetR
     std::ifstream in(f);
     std::stringstream ss;
     ss << in.rdbuf();
-    json doc = json::parse(ss.str(), nullptr, false);
+    json doc = plat::readJson(ss.str()).value;
     if (doc.is_discarded()) {
       if (err_) *err_ << "assets: " << f.string() << " does not parse\n";
       ok = false;

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_read.h"
+
 namespace plat::audio {
 
 namespace {
@@ -32,7 +34,7 @@ SoundTable loadSoundTable(const std::string& manifestPath, const std::string& ba
   }
   std::stringstream text;
   text << in.rdbuf();
-  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  const nlohmann::json doc = plat::readJson(text.str()).value;
   if (doc.is_discarded() || !doc.is_object()) {
     log << "audio: sound manifest " << manifestPath << " is not valid\n";
     return table;

@@ -1,5 +1,6 @@
 #include "platform/files/files.h"
 
+#include "platform/core/json_read.h"
 #include "platform/core/quote.h"
 
 #include <fcntl.h>
@@ -298,7 +299,8 @@ std::optional<std::string> mapToJson(const ValueMap& map) {
 
 std::optional<ValueMap> mapFromJson(const std::string& text) {
   if (text.size() > kMaxRead) return std::nullopt;
-  const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // A flat object: anything nested is refused at its first level.
+  const auto j = plat::readJson(text, 1).value;
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   ValueMap out;
   // The JSON object is ordered like the map, so every key goes in at the end.

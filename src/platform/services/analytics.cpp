@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_read.h"
 #include "platform/services/data_dir.h"
 
 namespace plat::services {
@@ -38,7 +39,7 @@ std::vector<AnalyticsEvent> DesktopAnalytics::events() const {
   std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
-    json j = json::parse(line, nullptr, false);
+    const json j = plat::readJson(line).value;
     if (!j.is_object() || !j.contains("category") || !j["category"].is_string() ||
         !j.contains("action") || !j["action"].is_string())
       continue;

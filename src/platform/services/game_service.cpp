@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/core/json_read.h"
 #include "platform/core/quote.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/message_box.h"
@@ -50,13 +51,6 @@ std::string defaultName() {
   return name.empty() ? "Player" : name;
 }
 
-json readObject(const fs::path& file) {
-  auto text = datadir::read(file);
-  if (!text) return json::object();
-  json j = json::parse(*text, nullptr, false);
-  return j.is_object() ? j : json::object();
-}
-
 std::string formatScore(double s) {
   std::ostringstream o;
   if (std::floor(s) == s && std::fabs(s) < 1e15)
@@ -71,17 +65,35 @@ std::string formatScore(double s) {
 DesktopGameService::DesktopGameService(fs::path dataDir, MessageBox* messages, Outbox::Sink sink)
     : dir_(std::move(dataDir)), messages_(messages), outbox_(std::move(sink)) {}
 
+std::optional<json> DesktopGameService::readObject(const char* name) const {
+  const fs::path file = dir_ / name;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return json::object();
+  const auto text = datadir::read(file);
+  plat::JsonRead read;
+  if (text) read = plat::readJson(*text);
+  if (text && read.ok() && read.value.is_object()) return std::move(read.value);
+  // Written over, the scores or achievements in it would be gone for good: it stays as it is.
+  if (reported_.insert(name).second)
+    std::cerr << "game service: " << plat::quoted(file.string(), 160) << " is damaged ("
+              << (!text ? "cannot be read" : read.ok() ? "not an object" : read.error)
+              << "); it is kept as it is and nothing more is recorded in it\n";
+  return std::nullopt;
+}
+
 void DesktopGameService::signIn() {
   const fs::path file = dir_ / kPlayerFile;
   std::error_code ec;
   if (fs::exists(file, ec)) {
     auto text = datadir::read(file);
-    json j = text ? json::parse(*text, nullptr, false) : json();
+    const plat::JsonRead read = text ? plat::readJson(*text) : plat::JsonRead{{}, "cannot be read"};
+    const json& j = read.value;
     if (!j.is_object() || !j.contains("playerid") || !j["playerid"].is_string() ||
         j["playerid"].get<std::string>().empty() || !j.contains("name") || !j["name"].is_string()) {
       // Making up a new player here would orphan the old one's cloud copy: refuse instead.
-      std::cerr << "game service: " << plat::quoted(file.string(), 160)
-                << " is damaged; sign-in refused (remove the file to make a new local player)\n";
+      std::cerr << "game service: " << plat::quoted(file.string(), 160) << " is damaged ("
+                << (read.ok() ? "no player id and name" : read.error)
+                << "); sign-in refused (remove the file to make a new local player)\n";
       outbox_.post(AsyncKind::Social, signInData(false, "", ""));
       return;
     }
@@ -107,7 +119,9 @@ void DesktopGameService::signIn() {
 void DesktopGameService::postScore(const std::string& leaderboard, double score) {
   if (!signedIn_ || !std::isfinite(score)) return;
   const fs::path file = dir_ / kLeaderboardFile;
-  json all = readObject(file);
+  std::optional<json> read = readObject(kLeaderboardFile);
+  if (!read) return;
+  json& all = *read;
   std::vector<double> list;
   if (all.contains(leaderboard) && all[leaderboard].is_array())
     for (const auto& v : all[leaderboard])
@@ -121,7 +135,7 @@ void DesktopGameService::postScore(const std::string& leaderboard, double score)
 
 std::map<std::string, std::vector<double>> DesktopGameService::scores() const {
   std::map<std::string, std::vector<double>> out;
-  json all = readObject(dir_ / kLeaderboardFile);
+  const json all = readObject(kLeaderboardFile).value_or(json::object());
   for (const auto& [board, list] : all.items()) {
     if (!list.is_array()) continue;
     auto& v = out[board];
@@ -149,7 +163,9 @@ void DesktopGameService::showLeaderboard() {
 void DesktopGameService::postAchievement(const std::string& id, double percent) {
   if (!signedIn_ || id.empty() || !std::isfinite(percent)) return;
   const fs::path file = dir_ / kAchievementsFile;
-  json all = readObject(file);
+  std::optional<json> read = readObject(kAchievementsFile);
+  if (!read) return;
+  json& all = *read;
   double p = std::clamp(percent, 0.0, 100.0);
   if (all.contains(id) && all[id].is_number()) p = std::max(p, all[id].get<double>());
   all[id] = p;
@@ -158,7 +174,7 @@ void DesktopGameService::postAchievement(const std::string& id, double percent) 
 
 std::map<std::string, double> DesktopGameService::achievements() const {
   std::map<std::string, double> out;
-  const json all = readObject(dir_ / kAchievementsFile);
+  const json all = readObject(kAchievementsFile).value_or(json::object());
   for (const auto& [id, p] : all.items())
     if (p.is_number()) out[id] = p.get<double>();
   return out;

@@ -2,6 +2,8 @@
 // The phone's game service: sign-in, leaderboard, achievements.
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,11 +62,16 @@ class DesktopGameService final : public GameService, public FrameHooks {
   void beginFrame() override { outbox_.flush(); }
 
  private:
+  // The object a service file holds; an empty one when there is no file. A file that is not
+  // one is reported (once) and gives nullopt, so nothing is written over it.
+  std::optional<json> readObject(const char* name) const;
+
   std::filesystem::path dir_;
   MessageBox* messages_;
   Outbox outbox_;
   bool signedIn_ = false;
   std::string playerId_, name_;
+  mutable std::set<std::string> reported_;
 };
 
 // Test double: every call is recorded; the test answers the sign-in.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/core/json_read.h"
 #include "platform/core/quote.h"
 #include "platform/services/data_dir.h"
 
@@ -31,7 +32,8 @@ void DesktopNotifications::load() {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   auto text = datadir::read(file_);
-  json j = text ? json::parse(*text, nullptr, false) : json();
+  const plat::JsonRead read = text ? plat::readJson(*text) : plat::JsonRead{};
+  const json& j = read.value;
   bool ok = j.is_object() && j.contains("nextId") && j["nextId"].is_number_integer() &&
             j.contains("pending") && j["pending"].is_array();
   std::vector<Notification> list;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_read.h"
 #include "platform/core/quote.h"
 
 namespace plat {
@@ -131,18 +132,12 @@ void readFile(const fs::path& path, json& merged, Settings& s, std::ostream* mes
   }
   std::stringstream text;
   text << in.rdbuf();
-  json file;
-  try {
-    file = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    // Only the position: the parser's own message quotes the text it read, which may be a key.
-    problem("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    return;
-  } catch (const json::exception&) {
-    // A number too large for a double (7e308, 1e999) is valid JSON the parser cannot hold.
-    problem("holds a number too large to read");
+  plat::JsonRead read = plat::readJson(text.str());
+  if (!read.ok()) {
+    problem(read.error);
     return;
   }
+  json file = std::move(read.value);
   std::string bad = check(file, schema(), "");
   if (!bad.empty()) {
     problem(bad);
