@@ -281,7 +281,7 @@ void hud_level_up_save(obj_ctrl& c) {
     map.set(ds::kXp, x - need);
     map.save();
   }
-  const int newLevel = static_cast<int>(std::clamp(map.check(ds::kLevel, ds::kLevelDefault), 1.0, 14.0));
+  const int newLevel = map.checkInt(ds::kLevel, 1, 1, ds::kLevelMax);
   if (levelled && c.gameState == 4 && c.preRunLevelDisplay < newLevel) {
     hud_init_level_up_banner(c);
     c.displayLevelUp = 1;
@@ -314,7 +314,7 @@ void hud_draw_gui(obj_ctrl& c) {
     g->drawSpriteExt(g->sprite("spr_diamond_shuriken"), 0, bx + 48, by, 1, 1, 0, white, leftA);
     format(1, 2, white, global.outlineFontBlackNumbers);
     const double balance = c.diamondKnown ? c.diamondDisplay : 0;
-    g->drawText(bx + 110, by, std::to_string(static_cast<long long>(std::floor(balance))));
+    g->drawText(bx + 110, by, std::to_string(scr_ds_int(balance, 0, 0, ds::kCountMax)));
   }
   if (c.levelDisplayUI > 9) {
     const double ry = barY + 70;

@@ -147,8 +147,8 @@ void obj_ctrl::onCreate() {
       scr_ds_check_file(ds::kGameFile, ds::kDoubleShurikensEnd, ds::kDoubleShurikensEndDefault);
   doubleShurikenStartTime = scr_ds_check_file(ds::kGameFile, ds::kDoubleShurikensStart,
                                               ds::kDoubleShurikensStartDefault);
-  newDisplayStore = static_cast<int>(
-      scr_ds_check_file(ds::kGameFile, ds::kNewStoreDisplay, ds::kNewStoreDisplayDefault));
+  newDisplayStore = DsMap().checkInt(ds::kNewStoreDisplay, ds::kNewStoreDisplayDefault, 0, 1,
+                                     DsOutOfRange::Absent);
   newDisplayStoreSin = 0;
   noShowLeader = 0;
   // 5.
@@ -265,7 +265,7 @@ void obj_ctrl::onCreate() {
     const bool hasScore = map.has(ds::kScore);
     const double score = map.check(ds::kScore, ds::kScoreDefault);
     highScoreSpawn = hasScore && score >= 100 ? score + 1 : -1;
-    levelDisplay = static_cast<int>(std::clamp(map.check(ds::kLevel, ds::kLevelDefault), 1.0, 14.0));
+    levelDisplay = map.checkInt(ds::kLevel, 1, 1, ds::kLevelMax);
     xpDisplay = map.check(ds::kXp, ds::kXpDefault);
     xpMaxDisplay = scr_return_level_xp(levelDisplay);
     preRunLevelDisplay = levelDisplay;

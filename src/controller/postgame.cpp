@@ -105,7 +105,7 @@ void composePanel(obj_ctrl& c) {
   long long best = run;
   {
     DsMap map;
-    if (map.has(ds::kScore)) best = static_cast<long long>(std::floor(map.check(ds::kScore, 0)));
+    if (map.has(ds::kScore)) best = map.checkInt(ds::kScore, 0, 0, ds::kCountMax);
   }
   const int ft = sprite("spr_ft");
   const double ftW = width("spr_ft");

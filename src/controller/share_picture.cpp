@@ -61,9 +61,9 @@ Look readLook() {
   DsMap map;
   Look l;
   if (map.has(ds::kScore)) l.best = map.check(ds::kScore, -1);
-  l.belt = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-  l.mask = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-  l.clothing = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
+  l.belt = map.worn(ds::kBeltWearing, kBeltCount);
+  l.mask = map.worn(ds::kMaskWearing, kMaskCount);
+  l.clothing = map.worn(ds::kClothesWearing, kClothingCount);
   return l;
 }
 
@@ -128,7 +128,7 @@ bool scr_share_launch(obj_ctrl& c, const char* category) {
 
 std::string scr_share_text(double best, const std::string& webAddress) {
   if (best >= 0)
-    return "Bet you can't beat my high-score of " + std::to_string(static_cast<long long>(std::floor(best))) +
+    return "Bet you can't beat my high-score of " + std::to_string(scr_ds_int(best, 0, 0, ds::kCountMax)) +
            "ft in Tumblecrest! " + webAddress;
   return "Check out this awesome new game Tumblecrest! " + webAddress;
 }

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
 #include "platform/services/message_box.h"
+#include "profile/outfits.h"
 #include "profile/save_map.h"
 #include "world/character_parent.h"
 
@@ -81,9 +82,9 @@ void reloadOutfit(const DsMap& map) {
   if (ch->characterSprite != -1)
     if (plat::gfx::Renderer* g = screen::gfx()) g->spriteDelete(ch->characterSprite);
   ch->characterSprite = -1;
-  ch->beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-  ch->maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-  ch->clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
+  ch->beltID = map.worn(ds::kBeltWearing, kBeltCount);
+  ch->maskID = map.worn(ds::kMaskWearing, kMaskCount);
+  ch->clothingID = map.worn(ds::kClothesWearing, kClothingCount);
 }
 
 void standOnPedestal(obj_ctrl& c) {

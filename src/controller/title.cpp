@@ -103,7 +103,7 @@ void drawBalance(const obj_ctrl& c, const PedestalScene& p) {
   plat::gfx::Renderer* g = gfx();
   if (!g) return;
   // An absent balance reads as 0 already.
-  const std::string text = std::to_string(static_cast<long long>(std::floor(c.diamondDisplay)));
+  const std::string text = std::to_string(scr_ds_int(c.diamondDisplay, 0, 0, ds::kCountMax));
   const int font = global.outlineFontBlackNumbers;
   const double faceW = (p.right - p.left) * 0.7, faceH = (groundTop() - p.top) * 0.7;
   const double tw = g->stringWidth(text, font), th = g->stringHeight(text, font);
@@ -161,7 +161,7 @@ void standOnPedestal(obj_ctrl& c) {
 int scr_highscore_plate_compose(double best) {
   plat::gfx::Renderer* g = gfx();
   if (!g) return -1;
-  const std::string text = std::to_string(static_cast<long long>(std::floor(best)));
+  const std::string text = std::to_string(scr_ds_int(best, 0, 0, ds::kCountMax));
   const int font = global.styleLetterFont;
   const double textW = g->stringWidth(text, font), textH = g->stringHeight(text, font);
   const double capW = width("spr_highscore_bottom_text"), capH = height("spr_highscore_bottom_text");

@@ -104,7 +104,7 @@ void drawRow(const obj_ctrl& c, Renderer& g, int i) {
   drawCentred(g, c.achievementPrize[i], px, y, prizeFit(g, c.achievementPrize[i], s), 1);
   drawCentred(g, c.achievementTopText[i], x + kTextDx * s, y + kTextDy * s, s, 1);
 
-  const std::string count = std::to_string(static_cast<long long>(std::floor(c.achievementValue[i]))) + "/" +
+  const std::string count = std::to_string(scr_ds_int(c.achievementValue[i], 0, 0, ds::kCountMax)) + "/" +
                             std::to_string(static_cast<long long>(c.achievementTotalValue[i]));
   const int font = global.outlineFontBlackNumbers;
   const double tw = g.stringWidth(count, font), th = g.stringHeight(count, font);

@@ -76,6 +76,26 @@ std::string scr_ds_check_string(const ValueMap& map, const std::string& key,
   return s ? *s : def;
 }
 
+int scr_ds_int(double v, int def, int lo, int hi, DsOutOfRange outside) {
+  if (!std::isfinite(v)) return def;
+  // Compared as doubles, before any conversion: every int is exact in a double.
+  if (v < lo || v >= static_cast<double>(hi) + 1) {
+    if (outside == DsOutOfRange::Absent) return def;
+    return v < lo ? lo : hi;
+  }
+  return static_cast<int>(v);
+}
+
+int scr_ds_check_int(const ValueMap& map, const std::string& key, int def, int lo, int hi,
+                     DsOutOfRange outside) {
+  const double* d = numberAt(map, key);
+  return d ? scr_ds_int(*d, def, lo, hi, outside) : def;
+}
+
+int scr_ds_worn(const ValueMap& map, const std::string& key, int count) {
+  return scr_ds_check_int(map, key, -1, -1, count - 1, DsOutOfRange::Absent);
+}
+
 bool scr_ds_has(const ValueMap& map, const std::string& key) {
   return numberAt(map, key) != nullptr;
 }

@@ -31,6 +31,9 @@ inline constexpr const char* kGameFile = "GameFiles.json";
 // Progress and balance.
 inline constexpr const char* kLevel = "Level";  // 1..14
 inline constexpr double kLevelDefault = 1;
+inline constexpr int kLevelMax = 14;
+// The most any count, balance or height in feet is taken to be as an integer.
+inline constexpr int kCountMax = 2'000'000'000;
 inline constexpr const char* kXp = "Xp";  // XP inside the current level
 inline constexpr double kXpDefault = 0;
 inline constexpr const char* kDiamond = "Diamond";  // shuriken balance
@@ -97,6 +100,7 @@ inline constexpr const char* kCorruptionMessage =
 }  // namespace ds
 
 // ---- The five access operations ----
+// (and the one way a profile number becomes an integer: scr_ds_check_int)
 
 // Makes sure a loadable file exists at path. A missing file becomes an empty map. A damaged file
 // is reported through the message box (without waiting) and replaced, in one rename, by a map
@@ -111,6 +115,19 @@ double scr_ds_check(const plat::files::ValueMap& map, const std::string& key, do
 // The string under key, or def when the key is absent or holds a number.
 std::string scr_ds_check_string(const plat::files::ValueMap& map, const std::string& key,
                                 const std::string& def);
+// What a value outside the key's range stands for: the nearer end of it, or nothing (the key's
+// default), as for a worn item that does not exist.
+enum class DsOutOfRange { Clamp, Absent };
+// The number under key as an integer of [lo, hi] (a fraction cut toward zero), or def when the
+// key is absent or does not hold a finite number. A copy from another build or from a hostile
+// service may hold any double (1e308), which no integer conversion may be given.
+int scr_ds_check_int(const plat::files::ValueMap& map, const std::string& key, int def, int lo,
+                     int hi, DsOutOfRange outside = DsOutOfRange::Clamp);
+// The same conversion for a number read from the profile earlier.
+int scr_ds_int(double v, int def, int lo, int hi, DsOutOfRange outside = DsOutOfRange::Clamp);
+// A worn item's id: -1 (the default picture) unless it is one of the `count` items.
+int scr_ds_worn(const plat::files::ValueMap& map, const std::string& key, int count);
+
 // Whether key holds a finite number (the ownership and flag keys).
 bool scr_ds_has(const plat::files::ValueMap& map, const std::string& key);
 
@@ -151,6 +168,11 @@ class DsMap {
   std::string checkString(const std::string& key, const std::string& def) const {
     return scr_ds_check_string(map_, key, def);
   }
+  int checkInt(const std::string& key, int def, int lo, int hi,
+               DsOutOfRange outside = DsOutOfRange::Clamp) const {
+    return scr_ds_check_int(map_, key, def, lo, hi, outside);
+  }
+  int worn(const std::string& key, int count) const { return scr_ds_worn(map_, key, count); }
   bool has(const std::string& key) const { return scr_ds_has(map_, key); }
 
   double increment(const std::string& key, double delta, double def);

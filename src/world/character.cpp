@@ -24,8 +24,11 @@ constexpr double kPi = std::numbers::pi;
 
 std::string scr_number_text(double v) {
   std::ostringstream s;
-  if (std::isfinite(v) && v == std::floor(v)) s << static_cast<long long>(v);
-  else s << std::fixed << std::setprecision(2) << v;
+  // Whole numbers past what a long long holds are still whole: written out digit by digit.
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e18)
+    s << static_cast<long long>(v);
+  else
+    s << std::fixed << std::setprecision(std::isfinite(v) && v == std::floor(v) ? 0 : 2) << v;
   return s.str();
 }
 

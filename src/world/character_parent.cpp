@@ -24,9 +24,9 @@ constexpr double kDegToRad = std::numbers::pi / 180;
 
 void obj_character_parent::wearWornOutfit() {
   DsMap map;
-  beltID = static_cast<int>(map.check(ds::kBeltWearing, ds::kWearingDefault));
-  maskID = static_cast<int>(map.check(ds::kMaskWearing, ds::kWearingDefault));
-  clothingID = static_cast<int>(map.check(ds::kClothesWearing, ds::kWearingDefault));
+  beltID = map.worn(ds::kBeltWearing, kBeltCount);
+  maskID = map.worn(ds::kMaskWearing, kMaskCount);
+  clothingID = map.worn(ds::kClothesWearing, kClothingCount);
 }
 
 void obj_character_parent::onCreate() {

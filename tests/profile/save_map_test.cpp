@@ -165,6 +165,33 @@ TEST_F(SaveMapTest, WrongTypedValuesReadAsAbsent) {
   EXPECT_EQ(m.increment(ds::kLevel, 1, 2), 2);
 }
 
+// Any double a copy may hold becomes an integer of the key's range, never a conversion an int
+// cannot take; a worn item outside the outfits is the default picture.
+TEST(SaveMapIntegers, EveryNumberLandsInTheKeysRange) {
+  const double big = 1e308, nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double stored;
+    int clamped, absent;  // with [1, 14] and the default 7
+  } cases[] = {
+      {3.7, 3, 3},  {14.9, 14, 14}, {15, 14, 7},           {big, 14, 7},
+      {-big, 1, 7}, {0.5, 1, 7},    {2147483648.0, 14, 7}, {-2147483649.0, 1, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const ValueMap map{{"Level", c.stored}};
+    EXPECT_EQ(scr_ds_check_int(map, "Level", 7, 1, 14), c.clamped);
+    EXPECT_EQ(scr_ds_check_int(map, "Level", 7, 1, 14, DsOutOfRange::Absent), c.absent);
+  }
+  EXPECT_EQ(scr_ds_int(nan, 7, 1, 14), 7);
+  EXPECT_EQ(scr_ds_int(-std::numeric_limits<double>::infinity(), 7, 1, 14), 7);
+  EXPECT_EQ(scr_ds_check_int(ValueMap{{"Level", std::string("9")}}, "Level", 7, 1, 14), 7);
+  EXPECT_EQ(scr_ds_check_int(ValueMap{}, "Level", 7, 1, 14), 7);
+  const ValueMap worn{{ds::kBeltWearing, 20.0}, {ds::kMaskWearing, 8.0}, {ds::kClothesWearing, -big}};
+  EXPECT_EQ(scr_ds_worn(worn, ds::kBeltWearing, 21), 20);
+  EXPECT_EQ(scr_ds_worn(worn, ds::kMaskWearing, 8), -1);
+  EXPECT_EQ(scr_ds_worn(worn, ds::kClothesWearing, 17), -1);
+}
+
 TEST_F(SaveMapTest, NonFiniteNumbersNeverReachTheFile) {
   const double inf = std::numeric_limits<double>::infinity();
   scr_ds_replace_file(kFile, "Xp", 10);
