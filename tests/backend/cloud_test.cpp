@@ -10,6 +10,7 @@
 #include "peer/backend_game.h"
 #include "services/backend_ctrl.h"
 #include "services/cloud_save.h"
+#include "support/deep_json.h"
 
 namespace {
 
@@ -273,6 +274,12 @@ TEST_F(CloudTest, PeerFaultsEndTheLoadingScreenWithTheFailureCaption) {
        }},
       {"304 with nothing cached", [](const peer::Recorded&) { return peer::Reply::json("{}", 304); },
        true},
+      {"nested 100 000 levels",
+       [](const peer::Recorded&) {
+         return peer::Reply::json(R"({"GameData":"{}","createdAt":"2026-01-01T00:00:00Z",)"
+                                  R"("updatedAt":"2026-01-01T00:00:00Z","x":)" +
+                                  support::deepJson(100000) + "}");
+       }},
       {"body too large",
        [&](const peer::Recorded&) { return peer::Reply::json(record(huge).dump()); }, true},
       {"down", {}, false, true},
