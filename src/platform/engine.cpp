@@ -45,7 +45,8 @@ volatile std::sig_atomic_t g_stopSignal = 0;
 extern "C" void onStopSignal(int sig) { g_stopSignal = sig; }
 
 // SIGINT and SIGTERM ask the loop to stop for as long as this lives (SDL's own handlers, when
-// a window is open, are put back afterwards).
+// a window is open, are put back afterwards). A stop belongs to the run it ended: it is cleared
+// when the run's handlers go, so a later engine in the same process steps as it should.
 class StopSignals {
  public:
   StopSignals() {
@@ -59,6 +60,7 @@ class StopSignals {
   ~StopSignals() {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
+    g_stopSignal = 0;
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;

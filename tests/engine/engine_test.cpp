@@ -283,6 +283,26 @@ TEST(Engine, AStopSignalEndsTheRoomThenTheLoopButRunningOutOfFramesDoesNot) {
   struct sigaction now {};
   sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+  // A stop ends only the run it came in: an engine stepped by hand afterwards keeps stepping.
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path;
+  RoomWatch::signalAt = 0;
+  RoomWatch::signal = SIGTERM;
+  {
+    plat::Engine e(o);
+    ASSERT_TRUE(e.ok()) << e.error();
+    e.runtime().room.placed.push_back([] { plat::rt().create<Watcher>(0, 0); });
+    EXPECT_EQ(e.run(), 0);
+    EXPECT_TRUE(e.quitRequested());
+  }
+  plat::Engine next(o);
+  ASSERT_TRUE(next.ok()) << next.error();
+  next.runtime().start();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(next.step()) << "frame " << i;
+  EXPECT_FALSE(next.quitRequested());
 }
 
 namespace {
