@@ -20,6 +20,7 @@
 #include "platform/services/game_service.h"
 #include "platform/input/input.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "profile/save_map.h"
 
 struct GameOptions {

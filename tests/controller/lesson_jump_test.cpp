@@ -167,7 +167,8 @@ TEST_F(LessonJump, PlayerTapsMoveOnlyTheDummy) {
 
 TEST_F(LessonJump, LostDemonstratorIsMadeAnewWithOneDummy) {
   obj_ctrl& c = asked();
-  while (c.fullScreenTutorialPart != 5) game().step();
+  ASSERT_TRUE(stepUntil(
+      game(), [&] { return c.fullScreenTutorialPart == 5; }, 3000, "the how-to-jump lesson's part 5"));
   game().rt().destroy(demo());
   game().step();
   EXPECT_EQ(game().rt().count<obj_character_full_tutorial>(), 1);
@@ -179,7 +180,8 @@ TEST_F(LessonJump, LostDemonstratorIsMadeAnewWithOneDummy) {
 
 TEST_F(LessonJump, DrawingOrderMappingAndNothingWithoutTheBackdrop) {
   obj_ctrl& c = asked();
-  while (c.fullScreenTutorialPart != 3) game().step();
+  ASSERT_TRUE(stepUntil(
+      game(), [&] { return c.fullScreenTutorialPart == 3; }, 3000, "the how-to-jump lesson's part 3"));
   game().step(2);
   c.fullScreenTutorialXOffset = 30;  // a shifted overlay shows the shift everywhere
   gfx().clearCalls();

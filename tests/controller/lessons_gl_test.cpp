@@ -34,14 +34,17 @@ TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
   obj_ctrl& c = postGame(g);
 
   scr_lesson_second_wind_start(c);
-  while (c.fullScreenTutorialSecondPart != 4) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialSecondPart == 4; }, 2000, "the second-wind lesson's part 4"));
   g.step(30);
   expectCharacterOn(g, c.fullScreenTutorialSecondCharacterSurface);
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-second-wind.png")));
-  while (c.fullScreenTutorialSecondAnimation == 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialSecondAnimation != 1; }, 3000, "the second-wind lesson to end"));
 
   scr_lesson_rainbow_start(c);
-  while (c.fullScreenTutorialThirdPart != 4) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialThirdPart == 4; }, 2000, "the rainbow lesson's part 4"));
   g.step(9);
   expectCharacterOn(g, c.fullScreenTutorialThirdCharacterSurface);
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-rainbow.png")));
@@ -54,6 +57,8 @@ TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
   c.gameState = 6;
   c.cameraState = 0;
   scr_lesson_jump_request(c);
-  while (!(c.fullScreenTutorialPart == 3 && c.fullScreenTutorialAnimIndex == 8)) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialPart == 3 && c.fullScreenTutorialAnimIndex == 8; }, 3000,
+      "the how-to-jump lesson's part 3 at its ninth picture"));
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-jump.png")));
 }

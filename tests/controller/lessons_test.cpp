@@ -91,7 +91,8 @@ TEST_F(Lessons, SecondWindTimelineAndTheGhostsUniforms) {
   // Replayed to the fade, the drawing: backdrop, ground, ghost canvas through the shader, then
   // the character picture without it, then the caption.
   scr_lesson_second_wind_start(c);
-  while (c.fullScreenTutorialSecondPart != 4) game().step();
+  ASSERT_TRUE(stepUntil(
+      game(), [&] { return c.fullScreenTutorialSecondPart == 4; }, 2000, "the second-wind lesson's part 4"));
   game().step(10);
   const int canvas = c.fullScreenTutorialSecondCharacterSurface;
   const auto surfaces = calls(DrawCall::Kind::Surface);
@@ -256,8 +257,8 @@ TEST_F(Lessons, PostGameOrderAcrossLevelsFiveAndTen) {
     scr_init_level_up(c);
     c.displayLevelUp = 1;
     const int& flag = k.lesson == 2 ? c.fullScreenTutorialSecondAnimation : c.fullScreenTutorialThirdAnimation;
-    int f = 0;
-    while (flag == 0 && f++ < 2000) game().step();
+    ASSERT_TRUE(stepUntil(
+        game(), [&] { return flag != 0; }, 2000, "the lesson to start"));
     ASSERT_EQ(flag, 1);
     EXPECT_EQ(c.preRunLevelDisplay, k.lesson == 2 ? 5 : 10);
     EXPECT_EQ(c.displayLevelUp, 1) << "the next level's banner is due";
@@ -268,14 +269,17 @@ TEST_F(Lessons, PostGameOrderAcrossLevelsFiveAndTen) {
       EXPECT_EQ(c.displayLevelUpOffset, 800);
       EXPECT_EQ(c.postGameDelay, delay);
       EXPECT_EQ(c.postGameUIAlpha, 0);
-      while (flag == 1 && f++ < 3000) game().step();
+      ASSERT_TRUE(stepUntil(
+          game(), [&] { return flag != 1; }, 3000, "the lesson to end"));
       EXPECT_EQ(c.preRunLevelDisplay, 5) << "level 6's banner starts only now";
     } else {
       EXPECT_GT(c.displayLevelUpPart, 0) << "banner 11 goes on beneath the lesson";
     }
-    while (c.displayLevelUp == 1 && f++ < 3000) game().step();
+    ASSERT_TRUE(stepUntil(
+        game(), [&] { return c.displayLevelUp != 1; }, 3000, "the level-up banners to end"));
     EXPECT_EQ(c.preRunLevelDisplay, k.to);
-    while (c.postGameUIAlpha < 1 && f++ < 3000) game().step();
+    ASSERT_TRUE(stepUntil(
+        game(), [&] { return c.postGameUIAlpha >= 1; }, 3000, "the post-game screen to fade in"));
     EXPECT_EQ(c.postGameUIAlpha, 1);
     if (k.lesson == 3) {
       EXPECT_EQ(flag, 1) << "the screen came up beneath lesson 3";

@@ -32,12 +32,14 @@ TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
   c.beltUpDisplay = 1;
   c.beltUpTransition = 1;
   c.gameState = 1;
-  while (c.beltUpWait < 196) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.beltUpWait >= 196; }, 400, "the ceremony's reveal (its count at 196)"));
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("belt-up.png")));
 
   // The transition screen into zone 1; its blurred zone shows the winter scene: sky above,
   // the dark trees at both edges and the ground along the bottom.
-  while (c.transitionScreenWait < 150) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.transitionScreenWait >= 150; }, 800, "the transition screen's count to reach 150"));
   plat::gfx::Image zone;
   ASSERT_TRUE(g.gfx().surfaceRead(c.transitionScreenSurface, zone));
   const int W = zone.width, H = zone.height;
@@ -50,7 +52,8 @@ TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("transition.png")));
 
   // Zone 1 in play, the camera down on its new ground.
-  while (c.transitionScreen == 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.transitionScreen != 1; }, 800, "the transition screen to end"));
   g.step(90);
   ASSERT_EQ(c.stageNumberOnDisplay, 1);
   ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("zone-1.png")));

@@ -27,7 +27,8 @@ bool stepUntil(Game& g, Pred done, int limit) {
 // Taps in the frame whose update counts `frame` on the given counter.
 template <class Counter>
 void tapAt(Game& g, Counter counter, int frame) {
-  while (counter() < frame - 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return counter() >= frame - 1; }, frame + 200, "the count to reach " + std::to_string(frame - 1)));
   g.tap(540, 1000);
 }
 

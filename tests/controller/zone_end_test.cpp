@@ -38,7 +38,8 @@ void startCeremony(obj_ctrl& c, int transition) {
 // in the next one; `read` looks at the counter just after the pressed frame.
 template <class Counter, class Read>
 void tapAt(Game& g, Counter counter, int frame, Read read) {
-  while (counter() < frame - 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return counter() >= frame - 1; }, frame + 200, "the count to reach " + std::to_string(frame - 1)));
   g.engine->input().press(0, 540, 900);
   g.step();
   read();
@@ -102,11 +103,13 @@ TEST_F(GameTest, CeremonyRevealsTheNewBeltWithABurstOnceAndLateTapsReleaseNothin
   ASSERT_TRUE(parts.systemExists(c.beltUpSystem));
   const int sys = c.beltUpSystem;
   g.engine->audioRecorder()->clearCalls();
-  while (c.beltUpWait < 180) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.beltUpWait >= 180; }, 400, "the ceremony's count to reach 180"));
   EXPECT_EQ(g.engine->audioRecorder()->playCount("snd_new_belt"), 1);
   EXPECT_GE(parts.count(sys), 80);
   EXPECT_EQ(c.beltUpBelt, zoneBelt);
-  while (c.beltUpWait < 425) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.beltUpWait >= 425; }, 600, "the ceremony's count to reach 425"));
   EXPECT_FALSE(parts.systemExists(sys));
   EXPECT_EQ(c.beltUpSystem, -1);
   // A late tap moves everything out at once without releasing anything again.
@@ -128,7 +131,9 @@ TEST_F(GameTest, TwoQuickTapsSkipTheRevealAndTheFigureKeepsItsOldBelt) {
   g.engine->audioRecorder()->clearCalls();
   tapAt(g, [&] { return c.beltUpWait; }, 100, [] {});
   tapAt(g, [&] { return c.beltUpWait; }, 177, [&] { EXPECT_EQ(c.beltUpWait, 400); });
-  while (c.beltUpDisplay == 1 && c.beltUpWait < 440) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.beltUpDisplay != 1 || c.beltUpWait >= 440; }, 600,
+      "the ceremony to end or its count to reach 440"));
   EXPECT_EQ(g.engine->audioRecorder()->playCount("snd_new_belt"), 0);
   EXPECT_EQ(c.beltUpBelt, old);
   EXPECT_TRUE(ownsBelt(c.stageBelt[0]));
@@ -186,7 +191,8 @@ TEST_F(GameTest, CeremonyEndsIntoPlayOrIntoTheTransitionWhoseCountStartsAfterThe
     Game& g = launch();
     obj_ctrl& c = playing(g);
     startCeremony(c, 0);
-    while (c.beltUpDisplay == 1) g.step();
+    ASSERT_TRUE(stepUntil(
+        g, [&] { return c.beltUpDisplay != 1; }, 800, "the ceremony to end"));
     EXPECT_EQ(c.beltUpWait, 0);
     EXPECT_EQ(c.transitionScreen, 0);
     EXPECT_EQ(c.alarm[2], 80);  // set in the ceremony's last update
@@ -196,7 +202,8 @@ TEST_F(GameTest, CeremonyEndsIntoPlayOrIntoTheTransitionWhoseCountStartsAfterThe
   Game& g = launch();
   obj_ctrl& c = playing(g, 1);
   startCeremony(c, 1);
-  while (c.beltUpWait < 450) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.beltUpWait >= 450; }, 800, "the ceremony's count to reach 450"));
   EXPECT_EQ(c.transitionScreen, 1);
   EXPECT_EQ(c.transitionStage, 2);
   EXPECT_EQ(c.transitionName, c.stageName[2]);
@@ -205,11 +212,11 @@ TEST_F(GameTest, CeremonyEndsIntoPlayOrIntoTheTransitionWhoseCountStartsAfterThe
   EXPECT_EQ(c.transitionScreenWait, 0);
   int frames = 0;
   while (c.beltUpDisplay == 1) {
+    ASSERT_LT(frames, 30) << "waited 30 frames for the ceremony to end after its count";
     EXPECT_EQ(c.transitionScreenWait, 0);
     g.step();
     ++frames;
   }
-  EXPECT_LT(frames, 30);
   EXPECT_EQ(c.transitionScreenWait, 1);  // the same update in which the ceremony reset
   EXPECT_EQ(c.alarm[2], -1);
 }
@@ -241,7 +248,8 @@ TEST_F(GameTest, TransitionAdvancesTheZoneOnceByCountOrTapAndEnds) {
       }
       if (c.transitionScreen == 1) last = c.transitionScreenWait;
     };
-    while (c.transitionScreen == 1) {
+    for (int frames = 0; c.transitionScreen == 1; ++frames) {
+      ASSERT_LT(frames, 800) << "waited 800 frames for the transition screen to end; " << k.what;
       if (k.tapFrame && c.transitionScreenWait == k.tapFrame - 1) {
         g.engine->input().press(0, 540, 900);
         g.step();
@@ -270,7 +278,8 @@ TEST_F(GameTest, TransitionEndLeavesLavaAtTheGroundAndNothingHeld) {
   EXPECT_EQ(r.spriteHeight(c.transitionScreenCharacterSprite), 900);
   EXPECT_GT(r.particles().count(c.partSystemStars) + r.particles().count(c.partSystemLines), 0);
   const int surf = c.transitionScreenSurface, spr = c.transitionScreenCharacterSprite;
-  while (c.transitionScreen == 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.transitionScreen != 1; }, 800, "the transition screen to end"));
   EXPECT_EQ(c.lavaHeight, g.rt().room.height - c.stageHeightConverted[0]);
   EXPECT_FALSE(r.surfaceExists(surf));
   EXPECT_FALSE(r.spriteExists(spr));
@@ -353,7 +362,8 @@ TEST_F(GameTest, ZoneChangesLeaveNoSilentMusicVoiceBehind) {
   global.gameAudio = a.play(c.stageMusic[0], 100, true);
   for (int zone = 1; zone <= 3; ++zone) {
     scr_transition_start(c, zone);
-    while (c.transitionScreen == 1) g.step();
+    ASSERT_TRUE(stepUntil(
+        g, [&] { return c.transitionScreen != 1; }, 800, "the transition screen to end"));
     EXPECT_EQ(c.stageNumberOnDisplay, zone);
     EXPECT_EQ(playingNamed(g, "mus_"), 1) << zone;
     EXPECT_TRUE(a.isPlaying(global.gameAudio));
@@ -375,7 +385,8 @@ TEST_F(GameTest, ZoneRetryKeepsTheZoneAndItsMusic) {
   EXPECT_EQ(c.transitionRestart, 1);
   EXPECT_EQ(c.transitionStage, 2);
   EXPECT_EQ(c.transitionRange, scr_zone_range_text(c, 2));
-  while (c.transitionScreen == 1) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.transitionScreen != 1; }, 800, "the transition screen to end"));
   EXPECT_EQ(c.stageNumberOn, 2);
   EXPECT_EQ(c.stageNumberOnDisplay, 2);
   EXPECT_EQ(c.lavaHeight, g.rt().room.height - c.stageHeightConverted[1]);

@@ -7,6 +7,7 @@
 #include "controller/levelup_banner.h"
 #include "platform/audio/recorder_audio.h"
 #include "profile/progression.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ TEST_F(Banners, BalanceBannerSlidesInHoldsFourSecondsAndSlidesOut) {
   ASSERT_EQ(c.totalShurikenDisplayX, -1500);
   ASSERT_EQ(scr_diamond_increment(1), 1);
   EXPECT_EQ(c.totalShurikenDisplay, 1);
-  int frames = 0;
-  while (c.totalShurikenPart == 0 && frames++ < 1000) hud_update(c);
+  ASSERT_TRUE(stepUntil([&] { hud_update(c); }, [&] { return c.totalShurikenPart != 0; }, 1000,
+                        "the shuriken banner to start"));
   EXPECT_EQ(c.totalShurikenDisplayX, 50);
   for (int i = 0; i < 240; ++i) hud_update(c);
   EXPECT_EQ(c.totalShurikenPart, 1);  // 4 seconds of frames
@@ -99,12 +100,13 @@ TEST_F(Banners, BalanceBannerSlidesInHoldsFourSecondsAndSlidesOut) {
   EXPECT_EQ(c.totalShurikenDisplayX, x);
   hud_update(c);
   EXPECT_GT(c.totalShurikenDisplayX, x);
-  while (c.totalShurikenPart == 0 && frames++ < 2000) hud_update(c);
+  ASSERT_TRUE(stepUntil([&] { hud_update(c); }, [&] { return c.totalShurikenPart != 0; }, 2000,
+                        "the shuriken banner to start"));
   for (int i = 0; i < 240; ++i) hud_update(c);
   EXPECT_EQ(c.totalShurikenPart, 1);
 
-  frames = 0;
-  while (c.totalShurikenDisplay == 1 && frames++ < 1000) hud_update(c);
+  ASSERT_TRUE(stepUntil([&] { hud_update(c); }, [&] { return c.totalShurikenDisplay != 1; }, 1000,
+                        "the shuriken banner to end"));
   EXPECT_EQ(c.totalShurikenDisplay, 0);
   EXPECT_EQ(c.totalShurikenDisplayX, -1500);
   EXPECT_EQ(c.totalShurikenPart, 0);

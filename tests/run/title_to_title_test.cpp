@@ -73,7 +73,7 @@ TEST(RoundTrip, SignRunLevelUpBannerHomeAndLeaderboard) {
     const obj_ctrl* c = ctrl();
     if (c->displayLevelUp == 1 && c->postGameUIAlpha == 0) bannerBeforeScreen = true;
     if (c->displayLevelUp == 1 && c->postGameUIAlpha > 0) screenUnderBanner = true;
-    ASSERT_LT(player.stats().frames, 50000);
+    ASSERT_LT(player.stats().frames, 50000) << "waited for the post-game screen";
   }
   EXPECT_TRUE(bannerBeforeScreen);
   EXPECT_FALSE(screenUnderBanner);

@@ -3,6 +3,7 @@
 // taps; one that crosses level 10 plays the rainbow lesson while Replay takes a tap beneath it.
 #include "profile/progression.h"
 #include "screen_helpers.h"
+#include "support/wait.h"
 #include "world/character.h"
 
 namespace {
@@ -51,15 +52,17 @@ TEST_F(GameTest, ShortRunIntoLevelFiveShowsTheBannerThenSecondWindThenTakesTaps)
   obj_ctrl& c = g.ctrl();
   shortRun(g);
   EXPECT_EQ(c.displayLevelUp, 1);
-  int f = 0;
-  while (c.fullScreenTutorialSecondAnimation == 0 && f++ < 2000) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialSecondAnimation != 0; }, 2000, "the second-wind lesson to start"));
   ASSERT_EQ(c.fullScreenTutorialSecondAnimation, 1) << "lesson 2 after the banner";
   EXPECT_EQ(c.preRunLevelDisplay, 5);
   // The screen waits beneath it: a tap on Home does nothing.
   tap(g, c.postGameHome);
   EXPECT_EQ(c.postGameUIAlpha, 0);
-  while (c.fullScreenTutorialSecondAnimation == 1 && f++ < 3000) g.step();
-  while (c.postGameUIAlpha < 1 && f++ < 3000) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialSecondAnimation != 1; }, 3000, "the second-wind lesson to end"));
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.postGameUIAlpha >= 1; }, 3000, "the post-game screen to fade in"));
   ASSERT_EQ(c.postGameUIAlpha, 1);
   const int before = c.id;
   tap(g, c.postGameHome);
@@ -75,10 +78,11 @@ TEST_F(GameTest, ShortRunIntoLevelTenPlaysTheRainbowLessonWhileReplayTakesATap) 
   Game& g = title(launch());
   obj_ctrl& c = g.ctrl();
   shortRun(g);
-  int f = 0;
-  while (c.fullScreenTutorialThirdAnimation == 0 && f++ < 2000) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.fullScreenTutorialThirdAnimation != 0; }, 2000, "the rainbow lesson to start"));
   ASSERT_EQ(c.fullScreenTutorialThirdAnimation, 1);
-  while (c.postGameUIAlpha < 1 && f++ < 3000) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.postGameUIAlpha >= 1; }, 3000, "the post-game screen to fade in"));
   ASSERT_EQ(c.postGameUIAlpha, 1);
   ASSERT_EQ(c.fullScreenTutorialThirdAnimation, 1) << "the screen came up beneath the lesson";
   const int before = c.id;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "screen_helpers.h"
+#include "support/wait.h"
 #include "world/character.h"
 
 namespace {
@@ -226,8 +227,8 @@ TEST_F(PostGame, ALevelGainedOnTheLiveScreenFadesItOutForTheBannerAndBack) {
   const double retryY = c.postGameRetryY;
   // The shown best height is still counting up XP: the bar fills and the level is saved.
   c.xpDisplay = c.xpMaxDisplay + 1;
-  int frames = 0;
-  while (c.displayLevelUp == 0 && frames++ < 500) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.displayLevelUp != 0; }, 500, "the level-up banner to show"));
   ASSERT_EQ(c.displayLevelUp, 1);
   EXPECT_EQ(c.levelDisplay, 2);
   g.step(20);
@@ -235,7 +236,8 @@ TEST_F(PostGame, ALevelGainedOnTheLiveScreenFadesItOutForTheBannerAndBack) {
   const int id = c.id;
   tapButton(g, c.postGameHome);
   ASSERT_EQ(g.ctrl().id, id);
-  while (c.displayLevelUp == 1 && frames++ < 2000) g.step();
+  ASSERT_TRUE(stepUntil(
+      g, [&] { return c.displayLevelUp != 1; }, 2000, "the level-up banner to end"));
   ASSERT_EQ(c.displayLevelUp, 0);
   EXPECT_EQ(c.postGameDelay, 0);  // no second delay
   g.step(19);

@@ -119,7 +119,7 @@ TEST_F(StoreTest, GridWaitsForThePedestalAndTouchesDoNothingWhileClosing) {
     tapCell(g, 1);  // clothing 1, for sale
     frames += 2;
     EXPECT_EQ(c.storeConfirmID, -1) << frames;
-    ASSERT_LT(frames, 100);
+    ASSERT_LT(frames, 100) << "waited 100 frames for the pedestal to grow";
   }
   EXPECT_GE(frames, 30);  // the title's fade, then the pedestal's growth
   tapCell(g, 1);
@@ -349,6 +349,7 @@ TEST_F(StoreTest, OpeningAndClosingRunTheirStagesInOrder) {
   openStore(g);
   int fade = 0;
   while (c.mainScreenUIAlpha > 0) {
+    ASSERT_LT(fade, 200) << "waited 200 frames for the title to fade out";
     g.step();
     ++fade;
     EXPECT_EQ(c.storeSignAnim, 0);

@@ -2,11 +2,12 @@
 // checkpoints, the speech box and rays, the spirit and the guarded writes to the player.
 #include <cmath>
 
+#include "support/wait.h"
 #include "tutorial/obj_character_tutorial.h"
 #include "tutorial/track_rows.h"
 #include "tutorial/tracks.h"
-#include "world/fixture.h"
 #include "world/death.h"
+#include "world/fixture.h"
 #include "world/ghost.h"
 #include "world/world_common.h"
 
@@ -492,7 +493,8 @@ TEST_F(GuideTest, GuideDestroyedMakesTheSpiritAndItsTimelineRuns) {
   spirit->tutorialStep = 0;
   ctrl->cameraState = 0;
   for (const Mark& m : marks) {
-    while (spirit->tutorialStep < m.at) spirit->partStep(*ctrl);
+    ASSERT_TRUE(stepUntil([&] { spirit->partStep(*ctrl); }, [&] { return spirit->tutorialStep >= m.at; }, 1000,
+                          "the guide's step " + std::to_string(m.at)));
     EXPECT_EQ(ctrl->gameState, m.gameState) << m.at;
     if (m.cameraState >= 0) EXPECT_EQ(ctrl->cameraState, m.cameraState) << m.at;
     EXPECT_EQ(spirit->totalString, m.text) << m.at;
@@ -502,7 +504,8 @@ TEST_F(GuideTest, GuideDestroyedMakesTheSpiritAndItsTimelineRuns) {
   p->hp = 10;
   spirit->partStep(*ctrl);
   EXPECT_EQ(p->hp, p->maxHp);
-  while (spirit->tutorialStep < 259) spirit->partStep(*ctrl);
+  ASSERT_TRUE(stepUntil([&] { spirit->partStep(*ctrl); }, [&] { return spirit->tutorialStep >= 259; }, 1000,
+                        "the guide's step 259"));
   EXPECT_EQ(rt().count<obj_character_ghost>(), 0);
   spirit->partStep(*ctrl);
   ASSERT_EQ(rt().count<obj_character_ghost>(), 1);

@@ -619,6 +619,7 @@ TEST_F(AnimationTest, IdleHurtAndReadyPlayback) {
   ctrl->gameState = 4;  // neither title nor store: a held touch readies the face
   int updates = 0;
   while (c->animationFrame <= 100) {
+    ASSERT_LT(updates, 400) << "waited 400 updates for the face's animation to pass frame 100";
     c->onUpdate();
     ++updates;
   }
