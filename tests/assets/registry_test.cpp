@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/assets/registry.h"
+#include "support/prerequisite.h"
 
 using plat::assets::Registry;
 namespace fs = std::filesystem;
@@ -187,7 +188,7 @@ TEST(Registry, EveryAssetNameInTheSourceExists) {
 
 TEST(Registry, TheBuiltAssetsHaveEveryPicture) {
   std::string built = Registry::buildAssetDir();
-  if (!fs::is_directory(built + "/sprites")) GTEST_SKIP() << "assets not built (make art_assets)";
+  if (!fs::is_directory(built + "/sprites")) MISSING_PREREQUISITE() << "assets not built (make art_assets)";
   Registry r = Registry::fromBuild();
   for (const auto& s : r.sprites()) EXPECT_TRUE(fs::exists(r.path(s.file))) << s.name;
   // The measured glyph extents of the build win over the kept copy.

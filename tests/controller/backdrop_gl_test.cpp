@@ -3,6 +3,7 @@
 #include "controller/backdrop.h"
 #include "gl_fixture.h"
 #include "platform/platform.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ double grey(const plat::gfx::Rgba& p) { return (p.r + p.g + p.b) / 3.0; }
 
 TEST_F(GameTest, RealRendererBlursTheSnapshotAcrossASharpEdge) {
   GlGame g(dir_);
-  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   g.rt().start();
   g.ctrl().loadingScreen = 0;  // its own snapshot would stand for the whole test
   g.ctrl().alarm[10] = -1;

@@ -2,6 +2,7 @@
 // pictures of second wind during its fade and of the rainbow roll mid-spin.
 #include "controller/lessons.h"
 #include "gl_fixture.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void expectCharacterOn(GlGame& g, int canvas) {
 
 TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
   GlGame g(dir_);
-  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   obj_ctrl& c = postGame(g);
 
   scr_lesson_second_wind_start(c);
@@ -52,7 +53,7 @@ TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
 
 TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
   GlGame g(dir_);
-  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   obj_ctrl& c = postGame(g);
   c.gameState = 6;
   c.cameraState = 0;

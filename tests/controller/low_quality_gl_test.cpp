@@ -4,6 +4,7 @@
 #include "gl_fixture.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/image.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ double difference(const plat::gfx::Image& a, const plat::gfx::Image& b, int top,
 
 TEST_F(GameTest, RealRendererShowsTheLavaAndTheBlurInBothQualities) {
   Shots normal, low;
-  if (!shoot(0, normal)) GTEST_SKIP() << "no OpenGL";
+  if (!shoot(0, normal)) MISSING_PREREQUISITE() << "no OpenGL";
   ASSERT_TRUE(shoot(1, low));
   ASSERT_EQ(normal.lava.width, low.lava.width);
   const int H = normal.lava.height;

@@ -2,6 +2,7 @@
 // pieces; pictures of the ceremony at its reveal, the transition screen and zone 1 in play.
 #include "controller/transition.h"
 #include "gl_fixture.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ obj_ctrl& playing(GlGame& g) {
 
 TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
   GlGame g(dir_);
-  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   obj_ctrl& c = playing(g);
   g.step(30);
 

@@ -13,6 +13,7 @@
 #include "profile_fixture.h"
 #include "support/as_player.h"
 #include "support/temp_dir.h"
+#include "support/prerequisite.h"
 
 namespace fs = std::filesystem;
 using plat::files::ValueMap;
@@ -118,7 +119,7 @@ TEST(DataDirectoryStates, EachKeepsTheProfileAndSaysItsOneMessage) {
     if (fs::is_regular_file(dir / plat::files::Files::kKeyFile))
       fs::permissions(dir / plat::files::Files::kKeyFile, fs::perms::owner_read | fs::perms::owner_write);
     if (!run.ran) {
-      if (s.needsModes) GTEST_SKIP() << "cannot run as another user: " << run.why;
+      if (s.needsModes) MISSING_PREREQUISITE() << "cannot run as another user: " << run.why;
       FAIL() << run.why;
     }
     EXPECT_EQ(run.exitCode, 0) << "the launch crashed";
@@ -163,7 +164,7 @@ TEST(DataDirectoryStates, TheGameKeepsAProfileItCannotReadByteForByte) {
     return std::to_string(game.exitCode) + "\n" + game.out;
   });
   fs::permissions(dir / ds::kGameFile, fs::perms::owner_read | fs::perms::owner_write);
-  if (!run.ran) GTEST_SKIP() << "cannot run as another user: " << run.why;
+  if (!run.ran) MISSING_PREREQUISITE() << "cannot run as another user: " << run.why;
   EXPECT_EQ(run.out.substr(0, 2), "0\n") << run.out;
   EXPECT_NE(run.out.find("cannot be read"), std::string::npos) << run.out;
   EXPECT_EQ(slurp(dir / ds::kGameFile), before);

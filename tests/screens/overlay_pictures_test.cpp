@@ -23,6 +23,7 @@
 #include "profile/save_map.h"
 #include "support/scripted_player.h"
 #include "support/temp_dir.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class OverlayPictures : public ::testing::Test {
 
 TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
   if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
-  if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   setAchievement("blockbreaker", 12, 1);
   setAchievement("climbking", 13000, 2);
@@ -119,7 +120,7 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
 
 TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
   if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
-  if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   ASSERT_TRUE(launch());
   // The start-up screen once its character has grown in.
@@ -147,7 +148,7 @@ TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
 
 TEST_F(OverlayPictures, SpecialPopups) {
   if (!picturesAsked()) GTEST_SKIP() << "set TUMBLECREST_UPDATE_DOCS=1 or TUMBLECREST_PICTURES=1";
-  if (!launch()) GTEST_SKIP() << "no OpenGL here: " << engine_->error();
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here: " << engine_->error();
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   ASSERT_TRUE(launch());
   step(700);  // past the loading screen and the intro pan, on the title

@@ -16,6 +16,7 @@
 #include "profile/save_map.h"
 #include "support/temp_dir.h"
 #include "world/character.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class ScreenPictures : public ::testing::Test {
 
 TEST_F(ScreenPictures, TitleWithTheSignAndBothBadges) {
   returningProfile(487, 120);
-  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here";
   onTitle();
   ctrl().doubleShurikens = 1;
   step(2);
@@ -108,7 +109,7 @@ TEST_F(ScreenPictures, TitleWithTheSignAndBothBadges) {
 
 TEST_F(ScreenPictures, LevelUpBannerAndPostGameWithTheRetryOffer) {
   returningProfile(487, 120);
-  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here";
   onTitle();
   obj_ctrl& c = ctrl();
   dieIn(1, 312);

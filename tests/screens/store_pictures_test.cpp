@@ -10,6 +10,7 @@
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/image.h"
 #include "support/temp_dir.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(StorePictures, BeltsPageAndTheBuyPrompt) {
   TempDir dir;
   {
     GlGame first(dir.path, 1080, 1920);
-    if (!first.ok()) GTEST_SKIP() << "no OpenGL here";
+    if (!first.ok()) MISSING_PREREQUISITE() << "no OpenGL here";
     first.rt().start();
     DsMap map;
     map.set(ds::kTutorialComplete, 1);

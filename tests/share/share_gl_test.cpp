@@ -9,6 +9,7 @@
 #include "platform/assets/registry.h"
 #include "platform/gfx/image.h"
 #include "platform/services/share_sheet.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int difference(const plat::gfx::Rgba& a, const plat::gfx::Rgba& b) {
 
 TEST_F(GameTest, RealRendererComposesTheSharePicture) {
   GlGame g(dir_);
-  if (!g.ok()) GTEST_SKIP() << "no OpenGL: " << g.engine->error();
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   g.rt().start();
   obj_ctrl& c = g.ctrl();
   c.loadingScreen = 0;
