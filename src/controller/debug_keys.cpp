@@ -4,7 +4,7 @@
 
 #include "common/global.h"
 #include "common/sprite_info.h"
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "controller/lessons.h"
 #include "controller/obj_ctrl.h"
 #include "controller/special_popups.h"

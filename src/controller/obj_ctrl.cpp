@@ -6,7 +6,7 @@
 #include "common/global.h"
 #include "common/sprite_info.h"
 #include "controller/fps_test.h"
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "controller/lesson_one.h"
 #include "controller/levelup_banner.h"
 #include "controller/options.h"

@@ -1,7 +1,7 @@
 #include "controller/screens.h"
 
 #include "controller/hud.h"
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "controller/obj_ctrl.h"
 #include "platform/gfx/renderer.h"
 #include "platform/platform.h"

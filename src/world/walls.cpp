@@ -94,6 +94,9 @@ void obj_side_wall::onAlarm(int index) {
 
 void obj_side_wall::onDraw() { scr_draw_physics(); }
 
+// The walls are invisible: the world pass draws nothing of them.
+void scr_draw_physics() {}
+
 void scr_create_side_walls() {
   auto& r = plat::rt();
   r.create<obj_side_wall>(0, r.room.height);

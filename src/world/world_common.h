@@ -34,13 +34,13 @@ plat::physics::FixtureDef characterBody();
 
 }  // namespace world
 
-// ---- Calls into parts built elsewhere (stubs live in later_parts.cpp) ----
+// ---- Calls the world makes into the tutorial and the controller's scenery ----
 // Whether a tutorial guide exists; every guide is told the tutorial may start (both are the
 // tutorial's own, in tutorial/obj_character_tutorial.cpp).
 bool scr_tutorial_guide_exists();
 void scr_tutorial_activate_guides();
-// The ground slab's scenery behind and in front of its picture.
+// The ground slab's scenery behind and in front of its picture (controller/scenery.cpp).
 void scr_draw_world_background(int zone, double bottom, double distance, double slabY);
 void scr_draw_world_foreground(int zone, int noPrescreen, double slabY);
-// The side wall's world-pass drawing: nothing depends on it.
+// The side wall's world-pass drawing (walls.cpp): nothing depends on it.
 void scr_draw_physics();

@@ -1,7 +1,7 @@
 // The backend controller in a headless game: set up from the settings, one at a time, the
 // client kept across a room restart, HTTP results reaching the client through the frame loop.
 
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "peer/backend_game.h"
 #include "services/backend_ctrl.h"
 

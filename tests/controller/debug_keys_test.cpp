@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controller/debug_keys.h"
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "controller/lessons.h"
 #include "fixture.h"
 #include "platform/device/device.h"

@@ -1,7 +1,7 @@
 // The run flow: run start, the playing state's per-frame work, pause, zone retry, Replay.
 #include <cmath>
 
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "fixture.h"
 #include "world/blocks.h"
 #include "world/character.h"

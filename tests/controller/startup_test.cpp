@@ -2,7 +2,7 @@
 // the sign-in result and the music alarm.
 #include <cmath>
 
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "fixture.h"
 #include "peer/backend_game.h"
 #include "platform/audio/recorder_audio.h"

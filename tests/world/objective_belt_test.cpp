@@ -2,7 +2,7 @@
 // fades, the trigger window, the flight and every outcome.
 #include <cmath>
 
-#include "controller/later_kinds.h"
+#include "controller/kinds_used.h"
 #include "fixture.h"
 #include "platform/gfx/particles.h"
 #include "profile/outfits.h"

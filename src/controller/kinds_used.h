@@ -1,6 +1,6 @@
 #pragma once
-// Kinds of later work that the controller creates, finds or reads. Each holds the fields the
-// controller uses and nothing else yet.
+// The other subsystems' kinds that the controller creates, finds or reads: the backend's
+// controller, the ghost and the tutorial's guide, its replay copies and its spirit.
 #include "platform/core/instance.h"
 #include "services/backend_ctrl.h"
 #include "world/ghost.h"
