@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/http.h"
@@ -50,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (++runs[t] > 1) std::abort();
     };
   };
+  // A call's two handlers (done, failed), each with a tag of its own.
+  auto handlers = [&] {
+    tag += 2;
+    return std::pair{handler(tag - 1), handler(tag)};
+  };
 
   Reader in{data, size};
   for (int round = 0; round < 64; ++round) {
@@ -64,16 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.take(len, b)) break;
     const std::string body(reinterpret_cast<const char*>(b), len);
 
+    auto [done, failed] = handlers();
     switch (op) {
-      case 0: client.keyLogin("player-1", handler(++tag), handler(++tag)); break;
-      case 1: client.serverTime(handler(++tag), handler(++tag)); break;
-      case 2: client.entityLoad("key", "player-1", handler(++tag), handler(++tag)); break;
+      case 0: client.keyLogin("player-1", done, failed); break;
+      case 1: client.serverTime(done, failed); break;
+      case 2: client.entityLoad("key", "player-1", done, failed); break;
       case 3:
       case 4: {
         const int e = client.entityCreate(std::string("key"), "", "player-1");
         client.entitySet(e, "GameData", body);
         if (op == 3)
-          client.entitySave(e, handler(++tag), handler(++tag));
+          client.entitySave(e, done, failed);
         else
           client.entitySaveQueued(e);
         client.entityFree(e);
