@@ -20,8 +20,8 @@ bool envIs(const char* name, const char* value) {
   return v && std::string(v) == value;
 }
 
-// Headless, and in a window with a picture at each step's end: the pictures go to the build
-// tree's tour/ folder, or to docs/tour/ when TUMBLECREST_UPDATE_DOCS=1.
+// Headless, and in a window with a picture at each step's end: the pictures go to tour/ in the
+// build folder (wherever the test is run from), or to docs/tour/ when TUMBLECREST_UPDATE_DOCS=1.
 void playTheWholeGame(bool windowed) {
   TempDir temp;
   support::WholeGame g;
@@ -30,7 +30,7 @@ void playTheWholeGame(bool windowed) {
   std::filesystem::path pictures;
   if (windowed) {
     pictures = envIs("TUMBLECREST_UPDATE_DOCS", "1") ? std::filesystem::path(TUMBLECREST_SOURCE_DIR) / "docs/tour"
-                                                      : std::filesystem::current_path() / "tour";
+                                                      : std::filesystem::path(TUMBLECREST_BUILD_DIR) / "tour";
     std::filesystem::create_directories(pictures);
     g.onStepEnd = [&](const std::string& step) {
       const std::string file = (pictures / (step + ".png")).string();
