@@ -1,0 +1,206 @@
+// CPU (user + system, every thread: Mesa's rasteriser threads included) that the real renderer
+// costs under Mesa's software OpenGL, in a window of the given width (16:9 portrait; SDL's
+// offscreen driver, so no display is needed):
+//   - per frame of the title, of a run in the first zone (the scripted player climbing), and of
+//     a climb in the last zone with the lava's top at two thirds of the view;
+//   - per opening of the pause menu during that climb, of the transition screen and of the
+//     belt-up ceremony: the extra CPU of a stretch of frames in which the overlay opens (its
+//     blurred picture made) over the same stretch without it.
+//
+//   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
+//
+// CPU is read with getrusage around whole stretches of frames, so work the rasteriser finishes
+// a frame late is still counted. The machine's load moves these figures: compare builds side by
+// side, alternating, and quote medians.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/global.h"
+#include "controller/belt_up.h"
+#include "controller/obj_ctrl.h"
+#include "controller/transition.h"
+#include "controller/world_links.h"
+#include "game/room.h"
+#include "platform/device/device.h"
+#include "platform/engine.h"
+#include "platform/gfx/renderer.h"
+#include "platform/physics/world.h"
+#include "platform/platform.h"
+#include "profile/save_map.h"
+#include "support/scripted_player.h"
+#include "support/temp_dir.h"
+#include "world/character.h"
+
+namespace {
+
+double cpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// CPU milliseconds of fn.
+double cpuMs(const std::function<void()>& fn) {
+  const double t0 = cpuSeconds();
+  fn();
+  return (cpuSeconds() - t0) * 1000;
+}
+
+int windowW = 540;
+
+struct Game {
+  TempDir temp;
+  std::unique_ptr<plat::Engine> engine;
+  std::unique_ptr<support::ScriptedPlayer> player;
+  obj_ctrl* c = nullptr;
+
+  bool open() {
+    plat::EngineOptions o;
+    o.headless = false;
+    o.dataDir = temp.path;
+    o.seed = 11;
+    o.manualClock = true;
+    o.unthrottled = true;
+    o.windowWidth = windowW;
+    o.windowHeight = windowW * 16 / 9;
+    resetGlobals();
+    engine = std::make_unique<plat::Engine>(o);
+    if (!engine->ok()) return fail("no OpenGL: " + engine->error());
+    engine->device().setFixedFps(60);
+    game_setup_room(engine->runtime());
+    engine->runtime().start();
+    scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+    global.lowQualityMode = 0;
+    c = engine->runtime().first<obj_ctrl>();
+    player = std::make_unique<support::ScriptedPlayer>([this] { return engine->step(); }, 5);
+    return true;
+  }
+  bool step() { return engine->step(); }
+
+  // The post-game retry into zone z (the zone index), its transition cut to its last frame.
+  bool enterZone(int z) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (obj_character* ch = scr_player_character()) ch->hp = -1;
+      for (int i = 0; i < 300 && c->gameState != 4; ++i) step();
+      if (c->gameState != 4) return fail("the run did not end (state " + std::to_string(c->gameState) + ")");
+      ctrl_world::destroyGroundSlabs();
+      ctrl_world::createGroundSlab(engine->runtime().room.width / 2, zoneAt(c->stageHeightConverted, z - 1), -50);
+      c->stageNumberOn = z;
+      scr_restart_zone();
+      c->transitionScreenWait = 300;
+      for (int i = 0; i < 10 && c->transitionScreen != 0; ++i) step();
+      for (int i = 0; i < 120 && scr_player_character(); ++i) player->frame();
+      if (scr_player_character() && c->gameState == 0 && c->stageNumberOn == z) return true;
+    }
+    return fail("no climber lasted in the zone");
+  }
+  // The lava's top two thirds of the way down the view.
+  void lavaInView() { c->lavaHeight = engine->runtime().room.height - (c->viewY + c->viewH * 0.66); }
+
+  static bool fail(const std::string& why) {
+    std::fprintf(stderr, "  set-up failed: %s\n", why.c_str());
+    return false;
+  }
+};
+
+void report(const char* what, double ms, const char* unit) { std::printf("%-28s %8.2f ms %s\n", what, ms, unit); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  windowW = argc > 1 ? std::max(90, std::atoi(argv[1])) : 540;
+  const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 120;
+  const int openings = argc > 3 ? std::max(1, std::atoi(argv[3])) : 12;
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::printf("window %d x %d, %d frames a scene, %d openings\n", windowW, windowW * 16 / 9, frames, openings);
+
+  Game g;
+  if (!g.open()) return 1;
+  obj_ctrl& c = *g.c;
+  for (int i = 0; i < 200 && c.loadingScreen != 0; ++i) g.step();
+  c.loadingScreen = 0;
+  c.alarm[10] = -1;
+  for (int i = 0; i < 30; ++i) g.step();
+  report("title frame", cpuMs([&] { for (int i = 0; i < frames; ++i) g.step(); }) / frames, "CPU");
+
+  if (!g.player->playUntil(support::PlayerPhase::Climbing, 3000)) return Game::fail("no run started"), 1;
+  for (int i = 0; i < 30; ++i) g.player->frame();
+  report("run frame (zone 1)", cpuMs([&] { for (int i = 0; i < frames; ++i) g.player->frame(); }) / frames, "CPU");
+
+  const int last = 4;
+  if (!g.enterZone(last)) return 1;
+  double climb = 0;
+  int climbed = 0;
+  while (climbed < frames) {
+    if (!scr_player_character() || c.gameState != 0) {
+      if (!g.enterZone(last)) return 1;
+      continue;
+    }
+    climb += cpuMs([&] {
+      g.lavaInView();
+      g.player->frame();
+    });
+    ++climbed;
+  }
+  report("last-zone climb frame, lava", climb / climbed, "CPU");
+
+  // An opening against the same four frames without one: the overlay opens in the first, stays
+  // in the second and is gone for the last two. The climb goes on as it may (a climber that
+  // dies stays dead): both stretches step the same game.
+  auto opening = [&](const std::function<void()>& open, const std::function<void()>& close) {
+    double with = 0, without = 0;
+    for (int i = 0; i < openings; ++i) {
+      without += cpuMs([&] {
+        for (int k = 0; k < 4; ++k) g.step();
+      });
+      with += cpuMs([&] {
+        open();
+        g.step();
+        g.step();
+        close();
+        g.step();
+        g.step();
+      });
+    }
+    return (with - without) / openings;
+  };
+  plat::gfx::Renderer& r = g.engine->gfx();
+  auto freeSurface = [&](int& s) {
+    if (s >= 0) r.surfaceFree(s);
+    s = -1;
+  };
+  auto resume = [&] {
+    c.gameState = 0;
+    if (plat::sys().physics) plat::sys().physics->setPaused(false);
+  };
+  report("pause menu opening", opening([] { scr_launch_settings(); },
+                                       [&] {
+                                         freeSurface(c.settingsSurface);
+                                         c.settingsMenu = 0;
+                                         resume();
+                                       }),
+         "CPU over the frames without it");
+  report("transition picture", opening([&] {
+                                          c.transitionScreen = 1;
+                                          c.transitionRestart = 1;
+                                          c.transitionStage = last;
+                                        },
+                                        [&] {
+                                          scr_transition_init(c);
+                                          resume();
+                                        }),
+         "CPU over the frames without it");
+  report("belt-up snapshot", opening([&] { c.beltUpDisplay = 1; c.gameState = 1; },
+                                     [&] {
+                                       scr_belt_up_init(c);
+                                       resume();
+                                     }),
+         "CPU over the frames without it");
+  return 0;
+}
