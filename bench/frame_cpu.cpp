@@ -4,8 +4,9 @@
 //   - per frame of the title, of a run in the first zone (the scripted player climbing), and of
 //     a climb in the last zone with the lava's top at two thirds of the view;
 //   - per opening of the pause menu during that climb, of the transition screen and of the
-//     belt-up ceremony: the extra CPU of a stretch of frames in which the overlay opens (its
-//     blurred picture made) over the same stretch without it.
+//     belt-up ceremony: the extra CPU of the frames from the opening (its blurred picture made)
+//     over as many frames with the overlay already open; and of the pause menu's blurred
+//     snapshot alone, made again while the menu stays open.
 //
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
@@ -150,23 +151,22 @@ int main(int argc, char** argv) {
   }
   report("last-zone climb frame, lava", climb / climbed, "CPU");
 
-  // An opening against the same four frames without one: the overlay opens in the first, stays
-  // in the second and is gone for the last two. The climb goes on as it may (a climber that
-  // dies stays dead): both stretches step the same game.
+  // An opening: four frames from the one in which the overlay opens (its blurred picture made)
+  // against the next four, the overlay still open; then it closes and two frames pass. The
+  // climb goes on as it may (a climber that dies stays dead): both stretches step one game.
   auto opening = [&](const std::function<void()>& open, const std::function<void()>& close) {
     double with = 0, without = 0;
     for (int i = 0; i < openings; ++i) {
+      open();
+      with += cpuMs([&] {
+        for (int k = 0; k < 4; ++k) g.step();
+      });
       without += cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
       });
-      with += cpuMs([&] {
-        open();
-        g.step();
-        g.step();
-        close();
-        g.step();
-        g.step();
-      });
+      close();
+      g.step();
+      g.step();
     }
     return (with - without) / openings;
   };
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                                          c.settingsMenu = 0;
                                          resume();
                                        }),
-         "CPU over the frames without it");
+         "CPU over frames with it open");
   report("transition picture", opening([&] {
                                           c.transitionScreen = 1;
                                           c.transitionRestart = 1;
@@ -195,12 +195,21 @@ int main(int argc, char** argv) {
                                           scr_transition_init(c);
                                           resume();
                                         }),
-         "CPU over the frames without it");
+         "CPU over frames with it open");
   report("belt-up snapshot", opening([&] { c.beltUpDisplay = 1; c.gameState = 1; },
                                      [&] {
                                        scr_belt_up_init(c);
                                        resume();
                                      }),
-         "CPU over the frames without it");
+         "CPU over frames with it open");
+  // The blur alone: the pause menu stays open and its snapshot is dropped (made again at once)
+  // at the start of the first frame of the four.
+  scr_launch_settings();
+  c.settingsMenu = 1;
+  c.gameState = 1;  // paused over a run, whatever became of the climber
+  g.step();
+  g.step();
+  report("snapshot blur alone", opening([&] { freeSurface(c.mainGaussianBack); }, [] {}),
+         "CPU over frames with it open");
   return 0;
 }

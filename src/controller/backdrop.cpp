@@ -1,5 +1,7 @@
 #include "controller/backdrop.h"
 
+#include <algorithm>
+
 #include "controller/obj_ctrl.h"
 #include "controller/scenery.h"
 #include "common/global.h"
@@ -9,6 +11,11 @@
 namespace {
 
 constexpr double kBlurRadius = 35;
+// Pixels per unit the blurs work at. What they make is smooth, so it is kept coarse and
+// stretched, filtered, when shown: the wide blur at a quarter (a sixteenth of the pixels), the
+// narrow low-quality one at a half. The same at every window size, so is the look.
+constexpr double kBlurDetail = 0.25;
+constexpr double kLowBlurDetail = 0.5;
 
 plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
 
@@ -17,18 +24,18 @@ void freeSurface(int& s) {
   s = -1;
 }
 
-// A new surface of w x h (shown on the screen only, so drawn at its resolution) holding source
-// drawn through the blur of the current quality. The
-// blur's size is the screen-space layer's, so it looks the same at any render resolution.
-int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
-  const int out = g.surfaceCreateForScreen(w, h);
+double blurDetail() { return global.lowQualityMode == 1 ? kLowBlurDetail : kBlurDetail; }
+
+// source drawn, through shader (-1: plainly), into a new surface of w x h units at detail.
+int drawnInto(plat::gfx::Renderer& g, int source, int w, int h, double detail, int shader,
+              float dirX = 0, float dirY = 0) {
+  const int out = g.surfaceCreateForScreen(w, h, detail);
   if (!g.surfaceSetTarget(out)) return -1;
   g.drawClear(plat::gfx::c_black, 0);
-  if (global.lowQualityMode == 1) {
-    g.shaderSet(g.shader("shd_gaussian_low_quality"));
-  } else {
-    g.shaderSet(g.shader("shd_gaussian"));
+  g.shaderSet(shader);
+  if (shader >= 0 && (dirX != 0 || dirY != 0)) {
     g.shaderSetUniform("size", static_cast<float>(w), static_cast<float>(h), static_cast<float>(kBlurRadius));
+    g.shaderSetUniform("direction", dirX, dirY);
   }
   g.drawSurfaceStretched(source, 0, 0, w, h);
   g.shaderReset();
@@ -36,10 +43,43 @@ int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
   return out;
 }
 
+// A new surface of w x h holding source drawn through the blur of the current quality, at the
+// blur's detail. The source is first brought down by halves, each a filtered draw that
+// averages whole blocks of pixels, so nothing thin flickers in and out of the coarse copy;
+// the low-quality blur takes the last half itself (each of its taps averages a block). The
+// wide blur is then drawn across and down: two passes of a few taps instead of one of many.
+// The blur's sizes are in the layer's units, so it looks the same at any render resolution.
+int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
+  const bool low = global.lowQualityMode == 1;
+  const double detail = blurDetail();
+  int from = source, owned = -1;
+  for (double at = g.surfaceScale(source); at > detail * 1.01;) {
+    const double next = std::max(detail, at / 2);
+    if (low && next <= detail) break;
+    const int half = drawnInto(g, from, w, h, next, -1);
+    freeSurface(owned);
+    if (half < 0) return -1;
+    from = owned = half;
+    at = next;
+  }
+  int out = -1;
+  if (low) {
+    out = drawnInto(g, from, w, h, detail, g.shader("shd_gaussian_low_quality"));
+  } else {
+    const int blur = g.shader("shd_gaussian");
+    const int across = drawnInto(g, from, w, h, detail, blur, 1, 0);
+    if (across >= 0) out = drawnInto(g, across, w, h, detail, blur, 0, 1);
+    g.surfaceFree(across);
+  }
+  freeSurface(owned);
+  return out;
+}
+
 // The zone t as the transition screen shows it: its lowest sky band, its scenery and its
-// ground along the bottom edge.
+// ground along the bottom edge. Drawn straight at the blur's detail: it is only ever seen
+// blurred.
 int zonePicture(plat::gfx::Renderer& g, const obj_ctrl& c, int t, int w, int h) {
-  const int temp = g.surfaceCreateForScreen(w, h);
+  const int temp = g.surfaceCreateForScreen(w, h, blurDetail());
   if (!g.surfaceSetTarget(temp)) return -1;
   g.drawClear(plat::gfx::c_black, 0);
   const auto bottom = static_cast<plat::gfx::Colour>(skyStopColor(c, t, 0));

@@ -40,6 +40,20 @@ std::vector<DrawCall> blurs(Game& g) {
   return out;
 }
 
+// True when surf holds the frame drawn so far: the application surface itself or a coarser
+// copy of it made this frame (through copies of copies).
+bool fromTheFrame(Game& g, int surf) {
+  for (int hops = 0; hops < 8; ++hops) {
+    if (surf == plat::gfx::kApplicationSurface) return true;
+    int from = -1;
+    for (const DrawCall& d : g.engine->gfx().calls())
+      if (d.kind == DrawCall::Kind::Surface && d.target == surf && d.shader < 0) from = d.sprite;
+    if (from < 0) return false;
+    surf = from;
+  }
+  return false;
+}
+
 std::vector<std::string> spriteNames(Game& g, const std::vector<DrawCall>& cs) {
   std::vector<std::string> out;
   for (const DrawCall& d : cs)
@@ -96,13 +110,22 @@ TEST_F(GameTest, OneBlurredSnapshotPerOverlayPeriodSharedByBackToBackOverlays) {
   c.gameState = 1;
   c.settingsMenu = 1;
   g.step();
+  // A coarse copy of the frame blurred across, then down into the snapshot.
   auto b = blurs(g);
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].sprite, plat::gfx::kApplicationSurface);
-  EXPECT_EQ(b[0].target, c.mainGaussianBack);
-  EXPECT_EQ(b[0].shader, r.shader("shd_gaussian"));
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_TRUE(fromTheFrame(g, b[0].sprite));
+  EXPECT_EQ(b[0].target, b[1].sprite);
+  EXPECT_EQ(b[1].target, c.mainGaussianBack);
   const std::vector<float> size{float(r.guiWidth()), float(r.guiHeight()), 35.f};
-  EXPECT_EQ(b[0].uniforms.at("size"), size);
+  const std::vector<float> across{1, 0}, down{0, 1};
+  for (const DrawCall& d : b) {
+    EXPECT_EQ(d.shader, r.shader("shd_gaussian"));
+    EXPECT_EQ(d.uniforms.at("size"), size);
+  }
+  EXPECT_EQ(b[0].uniforms.at("direction"), across);
+  EXPECT_EQ(b[1].uniforms.at("direction"), down);
+  EXPECT_FALSE(r.surfaceExists(b[0].target));  // the passes' surfaces are let go
+  EXPECT_FALSE(r.surfaceExists(b[0].sprite));
   EXPECT_EQ(r.surfaceWidth(c.mainGaussianBack), r.guiWidth());
   EXPECT_EQ(r.surfaceHeight(c.mainGaussianBack), r.guiHeight());
   auto shown = [&] {
@@ -134,7 +157,7 @@ TEST_F(GameTest, OneBlurredSnapshotPerOverlayPeriodSharedByBackToBackOverlays) {
   // A frame later another overlay gets a new snapshot.
   c.purchaseConfirmation = 1;
   g.step();
-  EXPECT_EQ(blurs(g).size(), 1u);
+  EXPECT_EQ(blurs(g).size(), 2u);
   EXPECT_TRUE(r.surfaceExists(c.mainGaussianBack));
   EXPECT_NE(c.mainGaussianBack, first);
 
@@ -162,7 +185,9 @@ TEST_F(GameTest, LowQualityBlursWithTheCheapShaderAndNoParameters) {
   auto b = blurs(g);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].shader, g.engine->gfx().shader("shd_gaussian_low_quality"));
-  EXPECT_EQ(b[0].uniforms.count("size"), 0u);
+  EXPECT_TRUE(b[0].uniforms.empty());
+  EXPECT_TRUE(fromTheFrame(g, b[0].sprite));
+  EXPECT_EQ(b[0].target, c.mainGaussianBack);
 }
 
 TEST_F(GameTest, NoLavaPassUnderTheSnapshot) {
@@ -226,9 +251,9 @@ TEST_F(GameTest, TransitionPictureShowsTheEnteredZoneBlurredAndIsMadeAgainWhenDr
     if (d.kind == DrawCall::Kind::Sprite && g.engine->assets().sprites()[d.sprite].name == "spr_winter_ground")
       EXPECT_EQ(d.y, H);
   auto b = blurs(g);
-  ASSERT_EQ(b.size(), 1u);
+  ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].sprite, temp);
-  EXPECT_EQ(b[0].target, c.transitionScreenSurface);
+  EXPECT_EQ(b[1].target, c.transitionScreenSurface);
   EXPECT_FALSE(r.surfaceExists(temp));
 
   const int first = c.transitionScreenSurface;

@@ -111,7 +111,7 @@ TEST_F(GameTest, EachLowQualityRuleInBothQualities) {
     std::function<std::string(Game&, obj_ctrl&)> measure;
     std::string normal, low;
   } rules[] = {
-      {"blur behind an overlay", blur, "shd_gaussian size", "shd_gaussian_low_quality"},
+      {"blur behind an overlay", blur, "shd_gaussian direction size", "shd_gaussian_low_quality"},
       {"star and line streams", streams, "streaming", "still"},
       {"lava overlay", lava, "zone lava Depth Time", "zone lava, low"},
       {"scrapes at a contact", scrapes, "5 particles", "2 particles"},

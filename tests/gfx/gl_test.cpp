@@ -128,6 +128,43 @@ TEST_F(GlTest, DrawsSpritesTextShadersSurfacesAndParticles) {
   near(at(app, 35, 45), 255, 0, 0, "application surface read back");
 }
 
+// A surface made for the screen at a capped resolution: its units stay, it holds fewer pixels,
+// and it is shown stretched back over its whole size, filtered.
+TEST_F(GlTest, ACoarseSurfaceKeepsItsUnitsAndIsShownStretchedAndSmooth) {
+  r->setResolutionScale(1);
+  const int fine = r->surfaceCreateForScreen(200, 200), coarse = r->surfaceCreateForScreen(200, 200, 0.25);
+  EXPECT_DOUBLE_EQ(r->surfaceScale(fine), 1);
+  EXPECT_DOUBLE_EQ(r->surfaceScale(coarse), 0.25);
+  EXPECT_DOUBLE_EQ(r->surfaceScale(kApplicationSurface), 1);
+  EXPECT_EQ(r->surfaceWidth(coarse), 200);
+  // The left half black and the right half white in both.
+  for (int s : {fine, coarse}) {
+    r->surfaceSetTarget(s);
+    r->drawClear(c_black, 1);
+    r->drawRectangle(100, 0, 200, 200, c_white, 1);
+    r->surfaceResetTarget();
+  }
+  const Image img = shown([&] {
+    r->drawSurface(fine, 0, 0);
+    r->drawSurfacePart(coarse, 0, 100, 200, 100, 0, 100);  // the lower half
+  });
+  // The fine copy keeps the sharp edge; the coarse one shows a ramp a few units wide across
+  // it, and reaches the far edges (it covers its whole size).
+  EXPECT_LT(at(img, 98, 50).r, 10);
+  EXPECT_GT(at(img, 101, 50).r, 245);
+  const int left = at(img, 98, 150).r, right = at(img, 101, 150).r;
+  EXPECT_GT(left, 10);
+  EXPECT_LT(right, 245);
+  EXPECT_LT(left, right);
+  EXPECT_LT(at(img, 2, 150).r, 10);
+  EXPECT_GT(at(img, 197, 150).r, 245);
+  // Read back in units.
+  Image back;
+  ASSERT_TRUE(r->surfaceRead(coarse, back));
+  EXPECT_EQ(back.width, 200);
+  EXPECT_GT(back.get(190, 10).r, 245);
+}
+
 TEST_F(GlTest, SpritesBatchIntoFewDrawCalls) {
   int split = assets.registry.sprite("spr_split"), dot = assets.registry.sprite("spr_dot");
   r->beginFrame();
@@ -286,20 +323,34 @@ class GlResolutionTest : public ::testing::Test {
       r.setView(0, 0, kW, kH);
       const auto& reg = assets.registry;
       const int split = reg.sprite("spr_split");
-      int blurred = r.surfaceCreateForScreen(kW, kH);
+      // The backdrop's pictures: coarse copies of the frame, blurred.
+      const bool wide = !lowQualityBlur;
+      const double detail = wide ? 0.25 : 0.5;
+      int coarse = r.surfaceCreateForScreen(kW, kH, detail), across = r.surfaceCreateForScreen(kW, kH, detail);
+      int blurred = r.surfaceCreateForScreen(kW, kH, detail);
+      auto pass = [&](int from, int to, int shader, float dx, float dy) {
+        r.surfaceSetTarget(to);
+        r.drawClear(c_black, 0);
+        r.shaderSet(shader);
+        r.shaderSetUniform("size", kW, kH, 35);
+        r.shaderSetUniform("direction", dx, dy);
+        r.drawSurface(from, 0, 0);
+        r.shaderReset();
+        r.surfaceResetTarget();
+      };
       r.beginFrame();
       r.beginWorldDraw();
       r.drawRectangleGradient(0, 0, kW, kH, makeColour(30, 60, 200), makeColour(250, 200, 40), 1);
       for (int i = 0; i < 6; ++i) r.drawSpriteExt(split, i, 30 + i * 30, 40 + i * 50, 1, 1, 0, c_white, 1);
       r.beginEndDraw();
-      // The backdrop's road: the frame so far, through the blur, into a surface of the layer's size.
-      r.surfaceSetTarget(blurred);
-      r.drawClear(c_black, 0);
-      r.shaderSet(reg.shader(lowQualityBlur ? "shd_gaussian_low_quality" : "shd_gaussian"));
-      r.shaderSetUniform("size", kW, kH, 35);
-      r.drawSurface(kApplicationSurface, 0, 0);
-      r.shaderReset();
-      r.surfaceResetTarget();
+      // The backdrop's road: the frame so far, brought down and blurred, in the layer's size.
+      if (wide) {
+        pass(kApplicationSurface, coarse, -1, 0, 0);
+        pass(coarse, across, reg.shader("shd_gaussian"), 1, 0);
+        pass(across, blurred, reg.shader("shd_gaussian"), 0, 1);
+      } else {
+        pass(kApplicationSurface, blurred, reg.shader("shd_gaussian_low_quality"), 0, 0);
+      }
       r.beginGuiDraw();
       // The lava's road: the bottom band of the frame redrawn through the zone's shader.
       r.shaderSet(reg.shader("shd_lava_1"));

@@ -666,11 +666,17 @@ void GlRenderer::surfaceMade(int surf, int w, int h) {
   // The application surface, and surfaces only ever shown on the screen, are drawn at the
   // window's resolution; the game's other surfaces keep one pixel per unit, since their
   // pictures are read back and saved.
-  const bool screen = surf == kApplicationSurface ||
-                      (surf < static_cast<int>(surfaces_.size()) && surfaces_[surf].screenOnly);
-  const double s = screen ? resolutionScale() : 1.0;
+  const bool app = surf == kApplicationSurface;
+  const bool screen = app || (surf < static_cast<int>(surfaces_.size()) && surfaces_[surf].screenOnly);
+  const double s = app ? resolutionScale() : screen ? std::min(resolutionScale(), surfaces_[surf].maxScale) : 1.0;
   m.fbos[surf] = m.makeFbo(w, h, pixels(w, s), pixels(h, s));
   targetChanged(currentTarget());
+}
+
+double GlRenderer::surfaceScale(int surf) const {
+  auto it = impl_->fbos.find(surf);
+  if (!surfaceExists(surf) || it == impl_->fbos.end()) return 0;
+  return static_cast<double>(it->second.tex.pw) / std::max(1, it->second.tex.w);
 }
 
 void GlRenderer::surfaceGone(int surf) {

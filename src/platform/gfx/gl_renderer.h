@@ -49,6 +49,7 @@ class GlRenderer : public Renderer {
   // nothing more, or a few seconds of frames after it was given, with whatever it still holds.
   void setDecoder(std::unique_ptr<PictureDecoder> decoder);
   std::string rendererName() const;
+  double surfaceScale(int surf) const override;
 
  protected:
   void quad(const Source& src, const SoftQuad& q, const std::array<float, 4>& srcRect) override;

@@ -505,14 +505,15 @@ void Renderer::drawTextImpl(double x, double y, std::string_view text, double xs
 
 // ---- surfaces -----------------------------------------------------------------------------
 
-int Renderer::surfaceCreate(int w, int h) { return makeSurface(w, h, false); }
-int Renderer::surfaceCreateForScreen(int w, int h) { return makeSurface(w, h, true); }
+int Renderer::surfaceCreate(int w, int h) { return makeSurface(w, h, false, 4); }
+int Renderer::surfaceCreateForScreen(int w, int h, double maxScale) { return makeSurface(w, h, true, maxScale); }
 
-int Renderer::makeSurface(int w, int h, bool screenOnly) {
+int Renderer::makeSurface(int w, int h, bool screenOnly, double maxScale) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
+  if (!std::isfinite(maxScale)) maxScale = 4;
   // Ids are never reused, so a stale id of a freed or dropped surface stays "gone".
-  surfaces_.push_back(SurfaceInfo{true, w, h, screenOnly});
+  surfaces_.push_back(SurfaceInfo{true, w, h, screenOnly, std::clamp(maxScale, 1.0 / 16, 4.0)});
   int id = static_cast<int>(surfaces_.size()) - 1;
   surfaceMade(id, w, h);
   return id;
@@ -537,6 +538,12 @@ void Renderer::dropSurface(int s) { surfaceFree(s); }
 void Renderer::dropSurfaces() {
   for (int s = 1; s < static_cast<int>(surfaces_.size()); ++s)
     if (surfaces_[s].exists) surfaceFree(s);
+}
+
+double Renderer::surfaceScale(int s) const {
+  if (!surfaceExists(s)) return 0;
+  if (s == kApplicationSurface) return scale_;
+  return surfaces_[s].screenOnly ? std::min(scale_, surfaces_[s].maxScale) : 1.0;
 }
 
 int Renderer::surfaceWidth(int s) const { return surfaceExists(s) ? surfaces_[s].width : -1; }

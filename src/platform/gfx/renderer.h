@@ -101,6 +101,7 @@ struct SurfaceInfo {
   bool exists = false;
   int width = 0, height = 0;
   bool screenOnly = false;  // drawn at the window's resolution (surfaceCreateForScreen)
+  double maxScale = 4;      // and at no more pixels per unit than this
 };
 
 // A sprite font: glyphs from a picture's frames.
@@ -236,7 +237,15 @@ class Renderer : public FrameHooks {
   // transition's picture): drawn at the application surface's resolution when it is made, so a
   // small window pays for few pixels. Everything else about it is the same as surfaceCreate's
   // (its size, positions and read-backs are in units); the pixel size stays as it was made.
-  int surfaceCreateForScreen(int w, int h);
+  // maxScale caps its pixels per unit: a picture that is blurred anyway (a quarter gives a
+  // sixteenth of the pixels) is drawn coarser than the window and stretched back when shown,
+  // filtered. The cap is the same at every window size, so such a picture looks the same on
+  // every window at least that fine.
+  int surfaceCreateForScreen(int w, int h, double maxScale = 4);
+  // Pixels per unit a surface is drawn at (the application surface: the resolution scale;
+  // one made for the screen: that scale when it was made, capped); 0 for none. The recorder
+  // answers what the real renderer would, though it composes every surface in units.
+  virtual double surfaceScale(int surf) const;
   bool surfaceExists(int surf) const;
   void surfaceFree(int surf);
   int surfaceWidth(int surf) const;
@@ -342,7 +351,7 @@ class Renderer : public FrameHooks {
   int shader_ = -1;
 
  private:
-  int makeSurface(int w, int h, bool screenOnly);
+  int makeSurface(int w, int h, bool screenOnly, double maxScale);
   void record(DrawCall c);
   DrawCall base(DrawCall::Kind k) const;
   // Maps a point of the current layer's space into target pixels.
