@@ -460,6 +460,8 @@ int Engine::run() {
     // Software pictures are slow: headless, only the frame that is saved is composed.
     if (recorder_ && !options_.screenshot.empty() && done + 1 == options_.frames)
       recorder_->setSoftwareFrames(true);
+    // A window's picture may be gone once presented: the frame that is saved stays unshown.
+    if (gl_ && !options_.screenshot.empty() && done + 1 == options_.frames) gl_->setPresent(false);
     if (!step()) break;
     ++done;
   }

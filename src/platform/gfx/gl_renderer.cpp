@@ -51,6 +51,16 @@ void main() {
 }
 )";
 
+// Large opaque rectangles (the sky) need no texture: their colour is the vertex colour's.
+const char* kSolidFragmentShader = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 fragColour;
+void main() {
+  fragColour = vec4(v_colour.rgb, 1.0);
+}
+)";
+
 constexpr int kMaxQuads = 16384;  // per batch
 constexpr int kPage = 2048;       // atlas page width
 constexpr int kPageH = 1024;      // and height: a page is held whole, so it grows a little at a time
@@ -81,6 +91,45 @@ float quadDensity(const SoftQuad& q, float targetScale) {
   if (du > 0) d = std::max({d, len(0, 1) / du, len(3, 2) / du});
   if (dv > 0) d = std::max({d, len(0, 3) / dv, len(1, 2) / dv});
   return d * targetScale;
+}
+
+// Whether an opaque quad is large enough to be drawn without blending: breaking a batch costs a
+// draw, so small pictures stay in the batch they arrive in, blended.
+bool worthUnblending(const SoftQuad& q, float targetScale) {
+  const float area = std::abs((q.x[0] * q.y[1] - q.x[1] * q.y[0]) + (q.x[1] * q.y[2] - q.x[2] * q.y[1]) +
+                              (q.x[2] * q.y[3] - q.x[3] * q.y[2]) + (q.x[3] * q.y[0] - q.x[0] * q.y[3])) /
+                     2;
+  return area * targetScale * targetScale >= 128 * 128;
+}
+
+// Cuts a picture's quad down to the part that samples the source rectangle [ux0, ux1) x
+// [vy0, vy1) (source pixels). Only a plain parallelogram of one colour, its picture upright in
+// it, is cut; any other is left whole. False when nothing of the quad is left.
+bool trim(SoftQuad& q, float ux0, float vy0, float ux1, float vy1) {
+  const float u0 = q.u[0], u1 = q.u[1], v0 = q.v[0], v1 = q.v[3];
+  if (q.u[3] != u0 || q.u[2] != u1 || q.v[1] != v0 || q.v[2] != v1 || u0 == u1 || v0 == v1) return true;
+  if (std::abs(q.x[2] - (q.x[1] + q.x[3] - q.x[0])) > 0.01f || std::abs(q.y[2] - (q.y[1] + q.y[3] - q.y[0])) > 0.01f)
+    return true;
+  for (int i = 1; i < 4; ++i)
+    if (q.colour[i].r != q.colour[0].r || q.colour[i].g != q.colour[0].g || q.colour[i].b != q.colour[0].b ||
+        q.colour[i].a != q.colour[0].a)
+      return true;
+  const float nu0 = std::clamp(u0, ux0, ux1), nu1 = std::clamp(u1, ux0, ux1);
+  const float nv0 = std::clamp(v0, vy0, vy1), nv1 = std::clamp(v1, vy0, vy1);
+  if (nu0 == nu1 || nv0 == nv1) return false;
+  if (nu0 == u0 && nu1 == u1 && nv0 == v0 && nv1 == v1) return true;
+  const float fa = (nu0 - u0) / (u1 - u0), fb = (nu1 - u0) / (u1 - u0);
+  const float ga = (nv0 - v0) / (v1 - v0), gb = (nv1 - v0) / (v1 - v0);
+  const float px = q.x[0], py = q.y[0], ax = q.x[1] - px, ay = q.y[1] - py, bx = q.x[3] - px, by = q.y[3] - py;
+  const float fs[4] = {fa, fb, fb, fa}, gs[4] = {ga, ga, gb, gb};
+  const float us[4] = {nu0, nu1, nu1, nu0}, vs[4] = {nv0, nv0, nv1, nv1};
+  for (int i = 0; i < 4; ++i) {
+    q.x[i] = px + fs[i] * ax + gs[i] * bx;
+    q.y[i] = py + fs[i] * ay + gs[i] * by;
+    q.u[i] = us[i];
+    q.v[i] = vs[i];
+  }
+  return true;
 }
 
 // An atlas page filled shelf by shelf as pictures arrive.
@@ -209,11 +258,20 @@ struct GlRenderer::Impl {
   Fbo screen;
   Tex white;
   GLuint vao = 0, vbo = 0, ibo = 0;
-  Program plain;
+  Program plain, solid;
   std::map<int, Program> programs;
   std::map<int, bool> badPrograms;
   std::vector<Vertex> verts;
   const Tex* batchTex = nullptr;
+  bool batchOpaque = false;  // the batch so far is drawn without blending
+  bool batchSolid = false;   // and is of rectangles alone (drawn without their texture)
+  // This frame's screen-space layer is drawn straight into the window's framebuffer (it covers
+  // the window pixel for pixel), not into `screen`; shownInWindow: the last frame's picture is
+  // there, swapped: and has been swapped away since.
+  bool direct = false, shownInWindow = false, swapped = false;
+  int windowW = 0, windowH = 0;
+  bool doubleBuffered = true;
+  bool copyingFrame = false;  // the quad under way copies the application surface onto the layer
   int target = kApplicationSurface;
   int targetW = 1, targetH = 1;  // layout units
   float targetScale = 1;         // pixels per layout unit
@@ -321,6 +379,14 @@ struct GlRenderer::Impl {
             pic.own.push_back(std::make_unique<Tex>(makeTexture(std::min(lw, maxTexture), std::min(lh, maxTexture),
                                                                 &strip.pixels[static_cast<std::size_t>(f) * lw])));
             pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
+            bool opaque = true;
+            for (int y = 0; y < lh && opaque; ++y)
+              opaque = gl::allOpaque(&strip.pixels[static_cast<std::size_t>(y) * strip.width + static_cast<std::size_t>(f) * lw], lw);
+            pic.frames[f].opaque = opaque;
+            gl::Coverage cover;
+            for (int y = 0; y < lh; ++y)
+              cover.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width + static_cast<std::size_t>(f) * lw], lw, y);
+            cover.into(pic.frames[f]);
           }
           glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
           return;
@@ -374,6 +440,7 @@ GlRenderer::GlRenderer(const assets::Registry& registry, SDL_Window* window)
   Impl& m = *impl_;
   std::string log;
   if (!link(kVertexShader, kFragmentShader, m.plain, log)) std::cerr << "gfx: the plain shader fails: " << log << "\n";
+  if (!link(kVertexShader, kSolidFragmentShader, m.solid, log)) m.solid = m.plain;
 
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
@@ -422,6 +489,7 @@ GlRenderer::~GlRenderer() {
   Impl::freeFbo(m.screen);
   glDeleteTextures(1, &m.white.id);
   for (auto& [id, p] : m.programs) glDeleteProgram(p.id);
+  if (m.solid.id && m.solid.id != m.plain.id) glDeleteProgram(m.solid.id);
   if (m.plain.id) glDeleteProgram(m.plain.id);
   glDeleteBuffers(1, &m.vbo);
   glDeleteBuffers(1, &m.ibo);
@@ -508,6 +576,7 @@ void GlRenderer::stateChanged() {
     }
     if (it != m.programs.end()) prog = &it->second;
   }
+  if (m.batchSolid && prog == &m.plain) prog = &m.solid;
   glUseProgram(prog->id);
   if (prog->uSize >= 0) glUniform2f(prog->uSize, static_cast<float>(m.targetW), static_cast<float>(m.targetH));
   if (prog->uScale >= 0) glUniform1f(prog->uScale, m.targetScale);
@@ -516,7 +585,7 @@ void GlRenderer::stateChanged() {
     glUniform2f(prog->uSourceSize, static_cast<float>(t->w), static_cast<float>(t->h));
   }
   if (prog->uTex >= 0) glUniform1i(prog->uTex, 0);
-  if (prog != &m.plain) {
+  if (prog != &m.plain && prog != &m.solid) {
     auto* p = const_cast<Program*>(prog);
     for (const auto& [name, v] : uniforms()) {
       auto li = p->locs.find(name);
@@ -534,6 +603,9 @@ void GlRenderer::stateChanged() {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m.batchTex ? m.batchTex->id : m.white.id);
+  // An opaque picture covers what is under it whatever the blend: written straight, the
+  // rasteriser neither reads the target nor mixes.
+  if (m.batchOpaque) glDisable(GL_BLEND);
   if (blend_ == Blend::Additive)
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
   else
@@ -545,6 +617,7 @@ void GlRenderer::stateChanged() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.verts.size() * sizeof(Vertex)), m.verts.data(),
                GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
+  if (m.batchOpaque) glEnable(GL_BLEND);
   ++drawCalls_;
   m.verts.clear();
 }
@@ -555,9 +628,13 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   float ox = 0, oy = 0;  // source pixel offset inside the texture
   float sx = 1, sy = 1;  // texels per source pixel
   bool solid = false;
+  bool opaqueSource = false;
+  SoftQuad trimmed;
+  const SoftQuad* qp = &q;
   switch (src.kind) {
     case Source::Kind::None:
       solid = true;
+      opaqueSource = true;
       tex = (m.batchTex && m.batchTex->atlas) ? m.batchTex : &m.pages.front().tex;
       break;
     case Source::Kind::Surface: {
@@ -565,6 +642,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       auto it = m.fbos.find(src.id);
       if (it == m.fbos.end()) return;
       tex = &it->second.tex;
+      opaqueSource = m.copyingFrame;
       break;
     }
     case Source::Kind::Sprite: {
@@ -587,6 +665,17 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (pic.state != Pic::State::Loaded) return;
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;
+        opaqueSource = pic.frames[src.frame].opaque;
+        if (fillSaving_) {
+          // Only the part of the frame with something in it is drawn: a border of see-through
+          // pixels adds nothing but fragments. One level texel of margin keeps the filtered edge.
+          const FrameLoc& fl = pic.frames[src.frame];
+          if (fl.x1 <= fl.x0 || fl.y1 <= fl.y0) return;
+          trimmed = q;
+          if (!trim(trimmed, (fl.x0 - 1) / pic.sx, (fl.y0 - 1) / pic.sy, (fl.x1 + 1) / pic.sx, (fl.y1 + 1) / pic.sy))
+            return;
+          qp = &trimmed;
+        }
         ox = static_cast<float>(pic.frames[src.frame].x);
         oy = static_cast<float>(pic.frames[src.frame].y);
         sx = pic.sx;
@@ -595,20 +684,27 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       break;
     }
   }
-  if (tex != m.batchTex || m.verts.size() >= static_cast<std::size_t>(kMaxQuads) * 4) {
+  const bool opaque = opaqueSource && fillSaving_ && shader_ < 0 && blend_ == Blend::Normal &&
+                      q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 && q.colour[3].a >= 1 &&
+                      (m.copyingFrame || worthUnblending(q, m.targetScale));
+  const bool solidBatch = opaque && solid;
+  if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid ||
+      m.verts.size() >= static_cast<std::size_t>(kMaxQuads) * 4) {
     stateChanged();
     m.batchTex = tex;
+    m.batchOpaque = opaque;
+    m.batchSolid = solidBatch;
   }
   for (int i = 0; i < 4; ++i) {
     Vertex v;
-    v.x = q.x[i];
-    v.y = q.y[i];
+    v.x = qp->x[i];
+    v.y = qp->y[i];
     if (solid) {
       v.u = 2.0f / tex->w;
       v.v = 2.0f / tex->h;
     } else {
-      v.u = (q.u[i] * sx + ox) / tex->w;
-      v.v = (q.v[i] * sy + oy) / tex->h;
+      v.u = (qp->u[i] * sx + ox) / tex->w;
+      v.v = (qp->v[i] * sy + oy) / tex->h;
       if (tex->flipped) v.v = 1.0f - v.v;
     }
     auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
@@ -629,6 +725,14 @@ void GlRenderer::targetChanged(int target) {
   stateChanged();
   m.target = target;
   const Fbo* f = nullptr;
+  if (target == kGuiLayer && m.direct) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m.targetW = guiWidth();
+    m.targetH = guiHeight();
+    m.targetScale = static_cast<float>(m.windowW) / std::max(1, guiWidth());
+    glViewport(0, 0, m.windowW, m.windowH);
+    return;
+  }
   if (target == kGuiLayer) {
     const int pw = pixels(guiWidth(), resolutionScale()), ph = pixels(guiHeight(), resolutionScale());
     if (!m.screen.fbo || m.screen.tex.w != guiWidth() || m.screen.tex.h != guiHeight() || m.screen.tex.pw != pw ||
@@ -750,8 +854,41 @@ void GlRenderer::spriteGone(int spr) {
 void GlRenderer::guiStart() {
   Impl& m = *impl_;
   stateChanged();
-  targetChanged(kGuiLayer);
   const Fbo& app = m.fbos[kApplicationSurface];
+  // When the layer covers the window pixel for pixel it is drawn straight into the window:
+  // the frame is copied there with one opaque quad and nothing is copied again at the end.
+  m.direct = false;
+  if (fillSaving_ && window_) {
+    SDL_GL_GetDrawableSize(window_, &m.windowW, &m.windowH);
+    m.direct = m.windowW == pixels(guiWidth(), resolutionScale()) && m.windowH == pixels(guiHeight(), resolutionScale());
+  }
+  if (m.direct) {
+    Impl::freeFbo(m.screen);  // not needed while the window takes the layer
+    targetChanged(kGuiLayer);
+    GLboolean db = GL_TRUE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &db);
+    m.doubleBuffered = db == GL_TRUE;
+    m.shownInWindow = true;
+    m.swapped = false;
+    const float w = static_cast<float>(guiWidth()), h = static_cast<float>(guiHeight());
+    const float aw = static_cast<float>(app.tex.w), ah = static_cast<float>(app.tex.h);
+    SoftQuad q;
+    const float xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h}, us[4] = {0, aw, aw, 0}, vs[4] = {0, 0, ah, ah};
+    for (int i = 0; i < 4; ++i) {
+      q.x[i] = xs[i], q.y[i] = ys[i], q.u[i] = us[i], q.v[i] = vs[i];
+      q.colour[i] = ColourF{1, 1, 1, 1};
+    }
+    const int saved = shader_;
+    shader_ = -1;
+    m.copyingFrame = true;
+    quad(Source{Source::Kind::Surface, kApplicationSurface, 0}, q, {0, 0, aw, ah});
+    stateChanged();
+    m.copyingFrame = false;
+    shader_ = saved;
+    return;
+  }
+  m.shownInWindow = false;
+  targetChanged(kGuiLayer);
   const bool covers = app.tex.pw == m.screen.tex.pw && app.tex.ph == m.screen.tex.ph;
   if (!covers) {
     glClearColor(0, 0, 0, 1);
@@ -768,6 +905,13 @@ void GlRenderer::guiStart() {
 void GlRenderer::present() {
   Impl& m = *impl_;
   stateChanged();
+  if (m.direct) {
+    if (presentEnabled_ && window_) {
+      SDL_GL_SwapWindow(window_);
+      m.swapped = true;
+    }
+    return;
+  }
   if (!presentEnabled_ || !window_ || !m.screen.fbo) return;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
@@ -793,8 +937,15 @@ void GlRenderer::present() {
 bool GlRenderer::readScreen(Image& out) {
   Impl& m = *impl_;
   stateChanged();
-  if (!m.screen.fbo) return false;
-  readFbo(m.screen.fbo, m.screen.tex.pw, m.screen.tex.ph, out);
+  if (m.shownInWindow) {
+    // A double-buffered window's picture is gone once swapped; a single-buffered one (the
+    // offscreen driver's) keeps it.
+    if (m.swapped && m.doubleBuffered) return false;
+    readFbo(0, m.windowW, m.windowH, out);
+  } else {
+    if (!m.screen.fbo) return false;
+    readFbo(m.screen.fbo, m.screen.tex.pw, m.screen.tex.ph, out);
+  }
   // What is shown is opaque.
   for (auto& p : out.pixels) p.a = 255;
   return true;

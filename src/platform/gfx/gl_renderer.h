@@ -7,9 +7,13 @@
 //   target), large ones (panels, backgrounds) into textures of their own that releaseTextures
 //   gives back until they are drawn again. No picture stays decoded in memory.
 // - The application surface is a framebuffer of its own; at the screen-space pass it is
-//   copied into the screen layer (the guiWidth × guiHeight picture that is shown), which the
-//   end of the frame puts on the window, letterboxed, and presents. Both are drawn at the
+//   copied into the screen layer (the guiWidth × guiHeight picture that is shown). When the
+//   layer covers the window pixel for pixel, the layer is the window's own framebuffer (the
+//   copy is one opaque quad, and the end of the frame only presents); otherwise it is a picture
+//   that the end of the frame puts on the window, letterboxed. Both are drawn at the
 //   resolution scale (setFollowWindow: the window's own), while the game keeps its units.
+// - Opaque pictures (rectangles, pictures of the manifest without a see-through pixel) drawn
+//   large, plainly and at full opacity are written without blending.
 // - Textures and framebuffers hold premultiplied alpha. A game shader reads the texture
 //   "u_texture" at "v_uv" with the vertex colour "v_colour" (straight alpha) and writes a
 //   premultiplied "fragColour" (see assets/shaders/).
@@ -32,8 +36,15 @@ class GlRenderer : public Renderer {
   // The picture that is shown: the screen layer as the last frame left it.
   bool readScreen(Image& out);
   bool saveScreenshot(const std::string& path);
-  // Present at the end of each frame (off in tests that only read pictures back).
+  // Present at the end of each frame (off in tests that only read pictures back). The picture
+  // of a frame drawn straight into a double-buffered window can be read back only while it has
+  // not been presented.
   void setPresent(bool on) { presentEnabled_ = on; }
+  // Off: every quad blended and the layer drawn into a picture of its own that is then copied to
+  // the window, as a plain renderer would; on (the default), opaque pictures are written without
+  // blending and the layer goes straight into the window when it covers it. The pictures are
+  // the same either way (tests compare them).
+  void setFillSaving(bool on) { fillSaving_ = on; }
   // Atlas pages in use.
   int texturePages() const;
   // Pictures of the manifest that are on the GPU now, and the bytes of those with textures of
@@ -74,6 +85,7 @@ class GlRenderer : public Renderer {
   SDL_Window* window_;
   bool presentEnabled_ = true;
   bool followWindow_ = false;
+  bool fillSaving_ = true;
 };
 
 // A window with an OpenGL 3.3 core context, for the binary, tests and benchmarks. Set

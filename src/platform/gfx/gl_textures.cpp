@@ -19,8 +19,24 @@ Tex makeTexture(int w, int h, const void* pixels) {
   return t;
 }
 
+bool allOpaque(const Rgba* pixels, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (pixels[i].a != 255) return false;
+  return true;
+}
+
+void Coverage::row(const Rgba* pixels, int w, int y) {
+  int l = 0, r = w;
+  while (l < w && pixels[l].a == 0) ++l;
+  if (l == w) return;
+  while (r > l && pixels[r - 1].a == 0) --r;
+  x0 = std::min(x0, l), x1 = std::max(x1, r);
+  y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+}
+
 FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place)
-    : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_) {
+    : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_), pic_(pic),
+      seeThrough_(static_cast<std::size_t>(frames), 0), cover_(static_cast<std::size_t>(frames)) {
   pic.frames.assign(n_, FrameLoc{});
   for (int f = 0; f < n_; ++f) {
     if (own) {
@@ -42,6 +58,11 @@ void FrameUpload::row(const Rgba* pixels) {
   if (rowsIn_ >= lh_) return;
   // The first and last rows are repeated into the border above and below.
   const int copies = 1 + (rowsIn_ == 0 ? pad_ : 0) + (rowsIn_ == lh_ - 1 ? pad_ : 0);
+  for (int f = 0; f < n_; ++f) {
+    const Rgba* in = pixels + static_cast<std::size_t>(f) * lw_;
+    if (!seeThrough_[f] && !allOpaque(in, lw_)) seeThrough_[f] = 1;
+    cover_[f].row(in, lw_, rowsIn_);
+  }
   ++rowsIn_;
   for (int c = 0; c < copies; ++c) {
     Rgba* out = &band_[static_cast<std::size_t>(bandRows_) * pw_ * n_];
@@ -51,6 +72,15 @@ void FrameUpload::row(const Rgba* pixels) {
       std::copy(in, in + lw_, out + pad_);
     }
     if (++bandRows_ == bandCap_) flush();
+  }
+}
+
+void FrameUpload::finish() {
+  flush();
+  // Only a frame whose every row arrived is known to be opaque.
+  for (int f = 0; f < n_ && f < static_cast<int>(pic_.frames.size()); ++f) {
+    pic_.frames[f].opaque = rowsIn_ == lh_ && !seeThrough_[f];
+    if (rowsIn_ == lh_) cover_[f].into(pic_.frames[f]);
   }
 }
 

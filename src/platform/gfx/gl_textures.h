@@ -25,7 +25,21 @@ struct Tex {
 struct FrameLoc {
   const Tex* tex = nullptr;
   int x = 0, y = 0;
+  bool opaque = false;  // every pixel of the frame is fully opaque
+  // The frame's pixels that are not fully transparent lie in [x0, x1) x [y0, y1) of the level
+  // (all of it until known; x1 <= x0: none).
+  int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
 };
+
+// Where the pixels that are not fully transparent lie in a frame, row by row.
+struct Coverage {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = 0, y1 = 0;
+  void row(const Rgba* pixels, int w, int y);
+  void into(FrameLoc& f) const { f.x0 = x0, f.y0 = y0, f.x1 = x1, f.y1 = y1; }
+};
+
+// True when none of the n pixels is see-through at all.
+bool allOpaque(const Rgba* pixels, std::size_t n);
 
 // A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
 // atlas pages (small pictures, for good) or in textures of their own (large ones, until
@@ -56,7 +70,7 @@ class FrameUpload {
   using Place = std::function<FrameLoc(int w, int h)>;
   FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place);
   void row(const Rgba* pixels);
-  void finish() { flush(); }
+  void finish();
 
  private:
   void flush();
@@ -66,6 +80,9 @@ class FrameUpload {
   std::vector<FrameLoc> blocks_;  // where each frame's block (its border included) starts
   std::vector<Rgba> band_;
   int bandRows_ = 0, bandCap_ = 1;
+  Pic& pic_;
+  std::vector<char> seeThrough_;  // per frame: some pixel is not fully opaque
+  std::vector<Coverage> cover_;
   int rowsIn_ = 0;   // level rows received
   int bandTop_ = 0;  // the block row the band starts at
 };

@@ -1,0 +1,87 @@
+// The real renderer's fill savings change nothing that is seen: the same game drawn with opaque
+// pictures written unblended and the layer straight into the window, and drawn with everything
+// blended through a layer picture of its own, gives the same screens, pixel for pixel within a
+// rounding step, at two window sizes (one covering the layer exactly, one letterboxed).
+#include "controller/settings.h"
+#include "gl_fixture.h"
+#include "platform/gfx/gl_renderer.h"
+#include "platform/gfx/image.h"
+
+namespace {
+
+struct Screens {
+  plat::gfx::Image title, run, lava, paused;
+};
+
+bool shoot(bool fillSaving, int windowW, int windowH, Screens& out) {
+  TempDir dir;
+  GlGame g(dir.path, windowW, windowH);
+  if (!g.ok()) return false;
+  plat::gfx::GlRenderer* gl = g.engine->glRenderer();
+  if (!gl) return false;
+  gl->setFillSaving(fillSaving);
+  gl->setPresent(false);  // each screen is read back as drawn
+  g.rt().start();
+  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+  obj_ctrl& c = g.ctrl();
+  c.loadingScreen = 0;
+  c.alarm[10] = -1;
+  g.step(30);
+  if (!gl->readScreen(out.title)) return false;
+  c.gameState = 0;
+  c.cameraState = 0;
+  g.step(40);
+  if (!gl->readScreen(out.run)) return false;
+  for (int i = 0; i < 3; ++i) {
+    c.lavaHeight = g.rt().room.height - (c.viewY + c.viewH * 0.66);
+    g.step();
+  }
+  if (!gl->readScreen(out.lava)) return false;
+  scr_launch_settings();
+  g.step(3);
+  return gl->readScreen(out.paused);
+}
+
+// The largest difference of any channel of any pixel, and how many pixels differ by more than 2.
+void compare(const plat::gfx::Image& a, const plat::gfx::Image& b, int& largest, long& off) {
+  largest = 0;
+  off = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const auto p = a.get(x, y), q = b.get(x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      largest = std::max(largest, d);
+      off += d > 2;
+    }
+}
+
+}  // namespace
+
+TEST_F(GameTest, RealRendererFillSavingsLeaveEveryScreenAsTheBlendedPathDrawsIt) {
+  struct Window {
+    int w, h;
+  } windows[] = {{270, 480}, {300, 480}};
+  for (const Window& win : windows) {
+    SCOPED_TRACE(std::to_string(win.w) + " x " + std::to_string(win.h));
+    Screens saving, blended;
+    if (!shoot(true, win.w, win.h, saving)) GTEST_SKIP() << "no OpenGL";
+    ASSERT_TRUE(shoot(false, win.w, win.h, blended));
+    const std::pair<const char*, std::pair<const plat::gfx::Image*, const plat::gfx::Image*>> shots[] = {
+        {"title", {&saving.title, &blended.title}},
+        {"run", {&saving.run, &blended.run}},
+        {"lava", {&saving.lava, &blended.lava}},
+        {"paused", {&saving.paused, &blended.paused}},
+    };
+    for (const auto& [what, pair] : shots) {
+      const auto& [a, b] = pair;
+      ASSERT_EQ(a->width, b->width) << what;
+      ASSERT_EQ(a->height, b->height) << what;
+      ASSERT_GT(a->width, 0) << what;
+      int largest = 0;
+      long off = 0;
+      compare(*a, *b, largest, off);
+      EXPECT_LE(largest, 3) << what;
+      EXPECT_EQ(off, 0) << what;
+    }
+  }
+}
