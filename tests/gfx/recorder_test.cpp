@@ -160,6 +160,27 @@ TEST_F(RecorderTest, ADroppedSurfaceIsGoneAndItsIdStaysGone) {
   r.surfaceFree(again);  // twice is harmless
 }
 
+// Headless, a coarse surface is composed in units like any other, and reports the pixels per
+// unit the real renderer would give it, so the game takes the same road either way.
+TEST_F(RecorderTest, ACoarseSurfaceComposesInUnitsAndReportsItsScale) {
+  r.setResolutionScale(0.5);
+  const int coarse = r.surfaceCreateForScreen(40, 20, 0.25), screen = r.surfaceCreateForScreen(40, 20);
+  const int plain = r.surfaceCreate(40, 20);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(kApplicationSurface), 0.5);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(coarse), 0.25);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(screen), 0.5);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(plain), 1);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(999), 0);
+  EXPECT_EQ(r.surfaceWidth(coarse), 40);
+  r.surfaceSetTarget(coarse);
+  r.drawRectangle(20, 0, 40, 20, c_white, 1);
+  r.surfaceResetTarget();
+  EXPECT_EQ(pixel(coarse, 19, 5).a, 0);
+  EXPECT_EQ(pixel(coarse, 20, 5), (Rgba{255, 255, 255, 255}));
+  r.surfaceFree(coarse);
+  EXPECT_DOUBLE_EQ(r.surfaceScale(coarse), 0);
+}
+
 TEST_F(RecorderTest, SurfacesComposeIntoPicturesAndPng) {
   int s = canvas(40, 20);
   r.drawSprite(split, 0, 20, 10);
