@@ -5,8 +5,7 @@
 //     a climb in the last zone with the lava's top at two thirds of the view;
 //   - per opening of the pause menu during that climb, of the transition screen and of the
 //     belt-up ceremony: the extra CPU of the frames from the opening (its blurred picture made)
-//     over as many frames with the overlay already open; and of the pause menu's blurred
-//     snapshot alone, made again while the menu stays open.
+//     over as many frames with the overlay already open.
 //
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
@@ -181,7 +180,10 @@ int main(int argc, char** argv) {
   };
   report("pause menu opening", opening([] { scr_launch_settings(); },
                                        [&] {
+                                         // As its close button leaves it: the panel's
+                                         // picture freed, its background's texture let go.
                                          freeSurface(c.settingsSurface);
+                                         r.releaseTextures({r.sprite("spr_settings_background")});
                                          c.settingsMenu = 0;
                                          resume();
                                        }),
@@ -201,15 +203,6 @@ int main(int argc, char** argv) {
                                        scr_belt_up_init(c);
                                        resume();
                                      }),
-         "CPU over frames with it open");
-  // The blur alone: the pause menu stays open and its snapshot is dropped (made again at once)
-  // at the start of the first frame of the four.
-  scr_launch_settings();
-  c.settingsMenu = 1;
-  c.gameState = 1;  // paused over a run, whatever became of the climber
-  g.step();
-  g.step();
-  report("snapshot blur alone", opening([&] { freeSurface(c.mainGaussianBack); }, [] {}),
          "CPU over frames with it open");
   return 0;
 }

@@ -666,9 +666,11 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;
         opaqueSource = pic.frames[src.frame].opaque;
-        if (fillSaving_) {
+        if (fillSaving_ && shader_ < 0) {
           // Only the part of the frame with something in it is drawn: a border of see-through
           // pixels adds nothing but fragments. One level texel of margin keeps the filtered edge.
+          // A game shader may draw where the picture is clear (it may sample around), so its
+          // quads stay whole.
           const FrameLoc& fl = pic.frames[src.frame];
           if (fl.x1 <= fl.x0 || fl.y1 <= fl.y0) return;
           trimmed = q;
