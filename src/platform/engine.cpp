@@ -467,7 +467,8 @@ int Engine::run() {
   }
   if (!options_.screenshot.empty()) {
     if (!writeScreenshot(options_.screenshot)) {
-      std::cerr << "tumblecrest: could not write the screenshot " << options_.screenshot << "\n";
+      std::cerr << "tumblecrest: could not write the screenshot " << plat::quoted(options_.screenshot, 160)
+                << "\n";
       quitRoom();
       return 1;
     }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "platform/files/files.h"
 #include "platform/input/input.h"
@@ -84,6 +86,31 @@ TEST(Engine, ReportsABadInputFile) {
   plat::Engine e(o);
   EXPECT_FALSE(e.ok());
   EXPECT_NE(e.error().find("missing.txt"), std::string::npos);
+}
+
+// A screenshot that cannot be written names its path as every other message does: quoted,
+// escaped and cut short, so a hostile path cannot flood or drive the terminal.
+TEST(Engine, AScreenshotThatCannotBeWrittenIsSaidWithItsPathQuoted) {
+  TempDir temp;
+  plat::EngineOptions o;
+  o.headless = true;
+  o.dataDir = temp.path / "data";
+  o.frames = 1;
+  o.screenshot = (temp.path / ("no\x1b[2Jsuch" + std::string(5000, 'x')) / "shot.png").string();
+  std::ostringstream err;
+  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  int rc = 0;
+  {
+    plat::Engine e(o);
+    rc = e.ok() ? e.run() : -1;
+  }
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(rc, 1);
+  const std::string said = err.str();
+  EXPECT_NE(said.find("could not write the screenshot \"" + temp.path.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("\\x1b[2J"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos);
+  EXPECT_LT(said.size(), 400u);
 }
 
 // Saves a counter from its update (while asked to) and from its room end.

@@ -306,6 +306,24 @@ TEST_F(FilesTest, IniWritesKeepEverythingElse) {
   EXPECT_EQ(files.iniReadReal("Options.ini", "Settings", "Music", -1), 0);
 }
 
+// A folder planted where the options belong: the change is refused and said once, naming the
+// file and the folder; the profile is saved as before.
+TEST_F(FilesTest, SettingsThatCannotBeWrittenAreSaid) {
+  std::vector<std::string> said;
+  files.setReporter([&](const std::string& text) { said.push_back(text); });
+  fs::create_directory(dir / "Options.ini");
+  EXPECT_FALSE(files.iniWriteReal("Options.ini", "Settings", "Music", 0.5));
+  EXPECT_FALSE(files.iniWriteReal("Options.ini", "Settings", "SoundFX", 0.5));
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("settings cannot be saved"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("\"Options.ini\""), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find(dir.string()), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("not a regular file"), std::string::npos) << said[0];
+  EXPECT_TRUE(fs::is_directory(dir / "Options.ini"));
+  EXPECT_TRUE(files.saveMap("GameFiles.json", {{"Diamond", 3.0}}));
+  EXPECT_EQ(said.size(), 1u);
+}
+
 TEST(DefaultDataDir, FollowsXdgDataHome) {
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const std::string savedXdg = oldXdg ? oldXdg : "";
@@ -418,6 +436,18 @@ TEST_F(FilesTest, LoadStatusTellsDamagedFromUnreadable) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("cannot be read"), std::string::npos);
     EXPECT_NE(reports[0].find(d.string()), std::string::npos);
+    // Both are folders in a file's place, and the message says so (not "Permission denied").
+    EXPECT_NE(reports[0].find("is not a regular file"), std::string::npos) << reports[0];
+    if (std::string(c.name).find("key") != std::string::npos) {
+      EXPECT_NE(reports[0].find(Files::kKeyFile), std::string::npos) << reports[0];
+      // The save refused for it says the same.
+      std::vector<std::string> saving;
+      Files again(d);
+      again.setReporter([&](const std::string& text) { saving.push_back(text); });
+      EXPECT_FALSE(again.saveMap("Other.json", {{"b", 2.0}}));
+      ASSERT_EQ(saving.size(), 1u);
+      EXPECT_NE(saving[0].find("\"install.key\" is not a regular file"), std::string::npos) << saving[0];
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/json_read.h"
 #include "platform/core/quote.h"
+#include "platform/files/safe_write.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -33,21 +34,6 @@ constexpr const char* kHeader = "TUMBLECREST-SAVE 1";
 constexpr std::size_t kMacHex = 64;
 // No file of ours comes near this; anything larger is not ours and is not read into memory.
 constexpr std::size_t kMaxRead = 16u << 20;
-
-std::atomic<unsigned> g_tempCounter{0};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct ReadResult {
   std::optional<std::string> data;
@@ -105,38 +91,6 @@ ReadResult readFileStatus(const fs::path& path, std::size_t limit = kMaxRead) {
 // The whole of a regular file, or nullopt when it is missing, unreadable or too large.
 std::optional<std::string> readFile(const fs::path& path, std::size_t limit = kMaxRead) {
   return readFileStatus(path, limit).data;
-}
-
-void fsyncDir(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A fresh owner-only file beside target holding data, flushed to disk; its path or nullopt.
-std::optional<fs::path> writeTemp(const fs::path& target, const std::string& data,
-                                  int* err = nullptr) {
-  const fs::path tmp =
-      target.parent_path() / ("." + target.filename().string() + ".tmp." +
-                              std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (err) *err = errno;
-    return std::nullopt;
-  }
-  bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  int e = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    if (err) *err = e;
-    ::unlink(tmp.c_str());
-    return std::nullopt;
-  }
-  return tmp;
 }
 
 long long nsOf(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
@@ -255,26 +209,6 @@ std::string formatReal(double v) {
   return std::string(buf, r.ptr);
 }
 
-// Temporary files left by a process that died while writing: ".<name>.tmp.<pid>.<n>" whose
-// pid no longer runs. Those of a live process (another instance of the game) stay.
-void removeStaleTemps(const fs::path& dir) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string n = entry.path().filename().string();
-    if (n.empty() || n[0] != '.') continue;
-    const auto t = n.rfind(".tmp.");
-    if (t == std::string::npos) continue;
-    const std::string rest = n.substr(t + 5);
-    const auto dot = rest.find('.');
-    if (dot == std::string::npos) continue;
-    long pid = 0;
-    const auto r = std::from_chars(rest.data(), rest.data() + dot, pid);
-    if (r.ec != std::errc() || r.ptr != rest.data() + dot || pid <= 0) continue;
-    if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
-      ::unlink(entry.path().c_str());
-  }
-}
-
 }  // namespace
 
 // ---- JSON form of a map ----
@@ -336,15 +270,24 @@ std::string reasonOf(int err) {
 Files::Files(fs::path dataDir) : dir_(std::move(dataDir)) {
   std::error_code ec;
   if (!fs::exists(dir_, ec)) {
-    if (dir_.has_parent_path()) fs::create_directories(dir_.parent_path(), ec);
-    if (::mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST)
-      throw std::system_error(errno, std::generic_category(),
+    if (const int err = makePrivateDir(dir_))
+      throw std::system_error(err, std::generic_category(),
                               "cannot create data directory " + dir_.string());
   }
   if (!fs::is_directory(dir_, ec))
     throw std::system_error(ENOTDIR, std::generic_category(),
                             "data directory is not a directory: " + dir_.string());
+  // Made owner-only by us; a folder others may write in lets them plant or swap files.
+  openToOthers_ = openToOthers(dir_);
   removeStaleTemps(dir_);
+}
+
+void Files::setReporter(std::function<void(const std::string&)> reporter) {
+  reporter_ = std::move(reporter);
+  if (openToOthers_)
+    report(saidOpen_, "The folder " + plat::quoted(dir_.string(), 160) +
+                          " where your progress is kept can be changed by other users of this "
+                          "computer. To keep it safe, let only yourself write in it (chmod 700).");
 }
 
 Files::~Files() {
@@ -384,15 +327,9 @@ std::optional<fs::path> Files::resolve(const std::string& name) const {
 }
 
 bool Files::atomicWrite(const fs::path& path, const std::string& data, int* err) const {
-  auto tmp = writeTemp(path, data, err);
-  if (!tmp) return false;
-  if (::rename(tmp->c_str(), path.c_str()) != 0) {
-    if (err) *err = errno;
-    ::unlink(tmp->c_str());
-    return false;
-  }
-  fsyncDir(dir_);
-  return true;
+  const int e = replaceFile(path, data);
+  if (err) *err = e;
+  return e == 0;
 }
 
 const Files::Key* Files::key(bool create, KeyState* state) const {
@@ -424,21 +361,17 @@ const Files::Key* Files::key(bool create, KeyState* state) const {
       // There is a key we cannot read (permissions, I/O, a folder in its place): making a new
       // one would orphan every file it signed.
       if (state) *state = KeyState::Unreadable;
+      keyErr_ = r.err;
       return nullptr;
     }
     if (state) *state = KeyState::Missing;
     if (!create) return nullptr;
     Key k{};
     if (!makeKey(k)) return nullptr;
-    auto tmp = writeTemp(path, std::string(reinterpret_cast<const char*>(k.data()), k.size()));
-    if (!tmp) return nullptr;
-    // link() never replaces: when another process made the key first, theirs wins and we read
-    // it on the next pass, so two processes never end up with different keys.
-    const int rc = ::link(tmp->c_str(), path.c_str());
-    const int err = errno;
-    ::unlink(tmp->c_str());
-    if (rc == 0) {
-      fsyncDir(dir_);
+    // Never replaces: when another process made the key first, theirs wins and we read it on
+    // the next pass, so two processes never end up with different keys.
+    const int err = Folder(dir_).create(kKeyFile, std::string(reinterpret_cast<const char*>(k.data()), k.size()));
+    if (err == 0) {
       if (state) *state = KeyState::Ok;
       key_ = k;
       return &*key_;
@@ -454,11 +387,17 @@ void Files::report(bool& said, const std::string& text) const {
   if (reporter_) reporter_(text);
 }
 
-void Files::unreadable(const std::string& name, int err) const {
+std::string Files::keyReason() const {
+  const std::string key = std::string("its key file \"") + kKeyFile + "\" ";
+  if (keyErr_ == EISDIR) return key + "is not a regular file";
+  return key + "cannot be read: " + std::strerror(keyErr_ ? keyErr_ : EIO);
+}
+
+void Files::unreadable(const std::string& name, const std::string& reason) const {
   blocked_.insert(name);
   cache_.erase(name);
   report(saidUnreadable_, "The saved game in the folder " + plat::quoted(dir_.string(), 160) +
-                              " cannot be read (" + reasonOf(err) +
+                              " cannot be read (" + reason +
                               "). It is kept as it is and nothing is saved over it; progress made "
                               "now will not be kept.");
 }
@@ -496,9 +435,8 @@ bool Files::writeEntry(const std::string& name, Entry& e) {
   }
   if (!ok) {
     e.failed = true;
-    const std::string why = ks == KeyState::Unreadable
-                                ? "its key file cannot be read"
-                                : reasonOf(err ? err : EIO);
+    const std::string why =
+        ks == KeyState::Unreadable ? keyReason() : reasonOf(err ? err : EIO);
     report(saidUnsaved_, "Progress cannot be saved in the folder " +
                              plat::quoted(dir_.string(), 160) + " (" + why +
                              "). You can keep playing, but progress made now will not be kept.");
@@ -569,7 +507,7 @@ MapLoad Files::loadMapStatus(const std::string& name) const {
     } else if (r.err == EFBIG) {
       out.status = LoadStatus::Damaged;  // no file of ours comes near that size
     } else {
-      unreadable(name, r.err);
+      unreadable(name, reasonOf(r.err));
       out.status = LoadStatus::Unreadable;
     }
     return out;
@@ -589,7 +527,7 @@ MapLoad Files::loadMapStatus(const std::string& name) const {
   const Key* k = key(false, &ks);
   if (!k) {
     if (ks == KeyState::Unreadable) {
-      unreadable(name, EACCES);
+      unreadable(name, keyReason());
       out.status = LoadStatus::Unreadable;
     }
     return out;  // a missing or damaged key signed nothing we can check
@@ -643,10 +581,7 @@ bool Files::remove(const std::string& name) {
 bool Files::appendText(const std::string& name, const std::string& text) {
   const auto path = resolve(name);
   if (!path) return false;
-  const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool ok = writeAll(fd, text.data(), text.size());
-  return ::close(fd) == 0 && ok;
+  return appendFile(*path, text) == 0;
 }
 
 std::optional<std::string> Files::readText(const std::string& name) const {
@@ -713,11 +648,13 @@ bool Files::iniWrite(const std::string& file, const std::string& section, const 
   const auto path = resolve(file);
   if (!path || !validIniNames(section, key)) return false;
   std::string text;
-  std::error_code ec;
-  if (fs::exists(*path, ec)) {
-    auto existing = readFile(*path);
-    if (!existing) return false;  // unreadable: never replace what we could not read
-    text = std::move(*existing);
+  const ReadResult existing = readFileStatus(*path);
+  if (existing.data) {
+    text = std::move(*existing.data);
+  } else if (existing.err != ENOENT) {
+    // Unreadable: never replace what we could not read.
+    settingsUnsaved(file, existing.err);
+    return false;
   }
   auto lines = splitLines(text);
   const std::string entry = key + "=" + rawValue;
@@ -752,7 +689,16 @@ bool Files::iniWrite(const std::string& file, const std::string& section, const 
   }
   std::string out;
   for (const auto& l : lines) out += l + "\n";
-  return atomicWrite(*path, out);
+  int err = 0;
+  if (atomicWrite(*path, out, &err)) return true;
+  settingsUnsaved(file, err);
+  return false;
+}
+
+void Files::settingsUnsaved(const std::string& file, int err) const {
+  report(saidSettings_, "Your settings cannot be saved in " + plat::quoted(file, 60) +
+                            " in the folder " + plat::quoted(dir_.string(), 160) + " (" +
+                            reasonOf(err ? err : EIO) + "). Changes to them will not be kept.");
 }
 
 fs::path defaultDataDir() {

@@ -17,6 +17,8 @@
 // holds the whole old or the whole new file. The loop flushes once a frame, after a room end
 // and at exit. Without write-behind (tools, tests) every save is written at once.
 //
+// Every file is written through safe_write.h: nothing planted in the folder is followed.
+//
 // A file that was read whole and failed its checks is damaged. A file (or the key) that cannot
 // be read at all is something else: it is kept untouched, reported once, and nothing is saved
 // over it or removes it while this Files lives.
@@ -92,11 +94,10 @@ class Files {
   bool flush(const std::string& name);
   bool pendingWrites() const;
 
-  // Receives, once per Files each, the player-facing texts for a save that failed and for a
-  // protected file that cannot be read; each names the data directory.
-  void setReporter(std::function<void(const std::string&)> reporter) {
-    reporter_ = std::move(reporter);
-  }
+  // Receives, once per Files each, the player-facing texts for a save that failed, for a
+  // protected file that cannot be read, for settings that cannot be written and for a data
+  // directory that others may write in (said as the reporter is set); each names the directory.
+  void setReporter(std::function<void(const std::string&)> reporter);
 
   bool exists(const std::string& name) const;
   bool remove(const std::string& name);
@@ -147,7 +148,10 @@ class Files {
   bool atomicWrite(const std::filesystem::path& path, const std::string& data,
                    int* err = nullptr) const;
   bool writeEntry(const std::string& name, Entry& e);
-  void unreadable(const std::string& name, int err) const;
+  void unreadable(const std::string& name, const std::string& reason) const;
+  void settingsUnsaved(const std::string& file, int err) const;
+  // Why the key that exists cannot be used, for a message.
+  std::string keyReason() const;
   void report(bool& said, const std::string& text) const;
 
   std::filesystem::path dir_;
@@ -157,7 +161,10 @@ class Files {
   bool writeBehind_ = false;
   int lockFd_ = -1;
   std::function<void(const std::string&)> reporter_;
-  mutable bool saidUnreadable_ = false, saidUnsaved_ = false;
+  mutable bool saidUnreadable_ = false, saidUnsaved_ = false, saidSettings_ = false,
+               saidOpen_ = false;
+  mutable int keyErr_ = 0;  // why the key could not be read
+  bool openToOthers_ = false;
 };
 
 // $XDG_DATA_HOME/tumblecrest, or ~/.local/share/tumblecrest.

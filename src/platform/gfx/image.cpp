@@ -247,9 +247,15 @@ bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int 
   return decodeRows(path, w, h, frames, halvings, row, interlaced);
 }
 
-bool savePng(const std::string& path, const Image& img) {
+bool savePng(const std::string& path, const Image& img, files::Access access) {
   if (img.empty()) return false;
-  return stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4) != 0;
+  std::string png;
+  auto collect = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(collect, &png, img.width, img.height, 4, img.pixels.data(), img.width * 4) == 0)
+    return false;
+  return files::replaceFile(path, png, access) == 0;
 }
 
 namespace {

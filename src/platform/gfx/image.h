@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/safe_write.h"
+
 namespace plat::gfx {
 
 struct Rgba {
@@ -67,7 +69,10 @@ bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int 
 
 // Loading fails (returns false) on a missing or undecodable file; the picture is left empty.
 bool loadPng(const std::string& path, Image& out);
-bool savePng(const std::string& path, const Image& img);
+// Saving replaces the file whole, never through a link (platform/files/safe_write.h); a picture
+// the player asked for is made as any new file of theirs, one in the data folder owner-only.
+bool savePng(const std::string& path, const Image& img,
+             files::Access access = files::Access::Everyone);
 
 // A colour with its opacity, 0..1 floats, as the rasteriser blends it.
 struct ColourF {

@@ -622,10 +622,10 @@ bool Renderer::surfaceRead(int s, Image& out) {
   return readSurface(s, out);
 }
 
-bool Renderer::surfaceSavePng(int s, const std::string& path) {
+bool Renderer::surfaceSavePng(int s, const std::string& path, files::Access access) {
   Image img;
   if (!surfaceRead(s, img)) return false;
-  return savePng(path, img);
+  return savePng(path, img, access);
 }
 
 // ---- shaders ------------------------------------------------------------------------------

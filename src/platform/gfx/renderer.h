@@ -267,7 +267,8 @@ class Renderer : public FrameHooks {
                           double yscale, Colour colour, double alpha);
   // The surface's pixels (the application surface as drawn so far); false if it is gone.
   bool surfaceRead(int surf, Image& out);
-  bool surfaceSavePng(int surf, const std::string& path);
+  // Saved owner-only unless told otherwise (the game saves these in its data folder).
+  bool surfaceSavePng(int surf, const std::string& path, files::Access access = files::Access::Owner);
   // The platform dropped every surface (a lost graphics context): they stop existing and the
   // game must make them again. The application surface survives.
   void dropSurfaces();

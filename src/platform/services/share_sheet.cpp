@@ -1,8 +1,12 @@
 #include "platform/services/share_sheet.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "platform/core/quote.h"
+#include "platform/files/safe_write.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/message_box.h"
 
@@ -30,31 +34,48 @@ void DesktopShareSheet::addText(const std::string& text) { text_ = text; }
 bool DesktopShareSheet::launch(double, double, double, double) {
   if (open_) return false;
   open_ = true;
-  const fs::path folder = dir_ / kFolder;
   pendingResult_ = {0, -1, ""};
-  if ((picture_.empty() && text_.empty()) || !datadir::ensureDir(folder)) return true;
+  if (picture_.empty() && text_.empty()) return true;
+  auto refuse = [&](const fs::path& where, int err) {
+    const std::string why = err == ENOTDIR ? "it is not a folder" : std::strerror(err);
+    if (messages_)
+      messages_->show("Nothing was saved: the folder " + plat::quoted(where.string(), 160) +
+                      " cannot be used (" + why + ").");
+    return true;
+  };
+  const files::Folder data(dir_);
+  const files::Folder folder(data, kFolder, true);
+  if (!folder.ok()) return refuse(folder.path(), folder.error());
+  std::optional<std::string> picture;
+  if (!picture_.empty() && !(picture = datadir::read(picture_))) {
+    if (messages_)
+      messages_->show("Nothing was saved: the picture " + plat::quoted(picture_.string(), 160) +
+                      " cannot be read.");
+    return true;
+  }
 
-  // The next free number, so earlier shares are never overwritten.
-  fs::path png, txt;
-  std::error_code ec;
+  // The next free number, so earlier shares are never overwritten; a name taken meanwhile (or
+  // planted) moves on to the next.
   for (int n = 1; n < 100000; ++n) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "share-%04d", n);
-    png = folder / (std::string(stem) + ".png");
-    txt = folder / (std::string(stem) + ".txt");
-    if (!fs::exists(png, ec) && !fs::exists(txt, ec)) break;
-  }
-  bool ok = true;
-  if (!picture_.empty()) ok = datadir::copyRegular(picture_, png);
-  if (ok && !text_.empty()) ok = datadir::writeAtomic(txt, text_ + "\n");
-  if (ok) {
+    const std::string png = std::string(stem) + ".png", txt = std::string(stem) + ".txt";
+    if (folder.taken(png) || folder.taken(txt)) continue;
+    int err = picture ? folder.create(png, *picture) : 0;
+    if (err == 0 && !text_.empty()) {
+      err = folder.create(txt, text_ + "\n");
+      if (err != 0 && picture) folder.remove(png);
+    }
+    if (err == EEXIST) continue;
+    if (err != 0) return refuse(folder.path(), err);
     pendingResult_ = {1, kActivitySavedToFolder, kActivitySavedToFolderText};
-    lastSaved_ = picture_.empty() ? txt : png;
+    lastSaved_ = folder.path() / (picture ? png : txt);
     if (messages_)
-      messages_->show(std::string(picture_.empty() ? "The text was saved to " : "The picture was saved to ") +
+      messages_->show(std::string(picture ? "The picture was saved to " : "The text was saved to ") +
                       plat::quoted(lastSaved_.string(), 160) + ".");
+    return true;
   }
-  return true;
+  return refuse(folder.path(), ENOSPC);
 }
 
 void DesktopShareSheet::beginFrame() {

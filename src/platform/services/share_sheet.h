@@ -45,7 +45,8 @@ class ShareSheet {
 // Desktop: launching copies the picture and the text into "shared/" in the data directory
 // ("share-0001.png" and "share-0001.txt", numbered on) and reports a completed share through
 // the activity kActivitySavedToFolder, and says in the message box where it saved them. A share
-// with nothing to save, or whose files cannot be written, reports finished without completion.
+// with nothing to save reports finished without completion; so does one whose files cannot be
+// written (a file or a link where the folder belongs, a full disk), saying why in the message box.
 // Add it to the runtime's hooks: the result shows from the next frame's start, for that frame.
 class DesktopShareSheet final : public ShareSheet, public FrameHooks {
  public:
