@@ -56,8 +56,8 @@ void scr_push_notification_launch(plat::time::DateTime base) {
 
 void scr_push_notification_cancel_all() {
   plat::services::Notifications* n = plat::sys().notifications;
-  if (!n) return;
-  for (const plat::services::Notification& pending : n->pending()) n->cancel(pending.id);
+  // One change of the schedule, however long it has grown.
+  if (n) n->cancelAll();
 }
 
 void scr_init_push_notifications() {

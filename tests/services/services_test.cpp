@@ -134,6 +134,11 @@ TEST_F(ServicesTest, NotificationsWhoseTimeHasComeAreNoLongerPending) {
   clock.set(1500);
   ASSERT_EQ(n.pending().size(), 1u);
   EXPECT_EQ(n.pending()[0].tag, "later");
+  // Cancelling everything pending leaves what was shown: the player may still open it.
+  EXPECT_TRUE(n.cancelAll());
+  DesktopNotifications again(dir.path, &clock);
+  EXPECT_TRUE(again.pending().empty());
+  EXPECT_EQ(again.opened("soon"), DesktopNotifications::Open::Opened);
 }
 
 TEST_F(ServicesTest, DamagedScheduleStartsEmpty) {

@@ -161,15 +161,24 @@ void DesktopGameService::showLeaderboard() {
 }
 
 void DesktopGameService::postAchievement(const std::string& id, double percent) {
-  if (!signedIn_ || id.empty() || !std::isfinite(percent)) return;
+  postAchievements({id}, percent);
+}
+
+void DesktopGameService::postAchievements(const std::vector<std::string>& ids, double percent) {
+  if (!signedIn_ || !std::isfinite(percent)) return;
   const fs::path file = dir_ / kAchievementsFile;
   std::optional<json> read = readObject(kAchievementsFile);
   if (!read) return;
   json& all = *read;
-  double p = std::clamp(percent, 0.0, 100.0);
-  if (all.contains(id) && all[id].is_number()) p = std::max(p, all[id].get<double>());
-  all[id] = p;
-  datadir::writeAtomic(file, all.dump(2) + "\n");
+  bool changed = false;
+  for (const std::string& id : ids) {
+    if (id.empty()) continue;
+    double p = std::clamp(percent, 0.0, 100.0);
+    if (all.contains(id) && all[id].is_number()) p = std::max(p, all[id].get<double>());
+    all[id] = p;
+    changed = true;
+  }
+  if (changed) datadir::writeAtomic(file, all.dump(2) + "\n");
 }
 
 std::map<std::string, double> DesktopGameService::achievements() const {

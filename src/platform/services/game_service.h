@@ -29,6 +29,10 @@ class GameService {
   virtual void showLeaderboard() = 0;
   // Reports an achievement at `percent` (the game always posts 100).
   virtual void postAchievement(const std::string& id, double percent) = 0;
+  // Several at once, in order (a queue held while the service was away).
+  virtual void postAchievements(const std::vector<std::string>& ids, double percent) {
+    for (const auto& id : ids) postAchievement(id, percent);
+  }
   virtual bool achievementsAvailable() const = 0;
 };
 
@@ -52,6 +56,8 @@ class DesktopGameService final : public GameService, public FrameHooks {
   void postScore(const std::string& leaderboard, double score) override;
   void showLeaderboard() override;
   void postAchievement(const std::string& id, double percent) override;
+  // One write of the file, however many there are.
+  void postAchievements(const std::vector<std::string>& ids, double percent) override;
   bool achievementsAvailable() const override { return signedIn_; }
 
   // What the files hold: best scores per leaderboard (highest first), achievement percents.

@@ -117,6 +117,13 @@ bool DesktopNotifications::cancel(int id) {
   return true;
 }
 
+bool DesktopNotifications::cancelAll() {
+  const auto kept = std::remove_if(list_.begin(), list_.end(), [&](const auto& n) { return !due(n); });
+  if (kept == list_.end()) return true;
+  list_.erase(kept, list_.end());
+  return save();
+}
+
 DesktopNotifications::Open DesktopNotifications::opened(const std::string& tag) {
   if (tag.size() > kMaxTagLength ||
       std::any_of(tag.begin(), tag.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))

@@ -32,8 +32,12 @@ class Notifications {
   virtual std::vector<Notification> pending() const = 0;
   virtual bool cancel(int id) = 0;
 
-  void cancelAll() {
-    for (const auto& n : pending()) cancel(n.id);
+  // Every pending notification, from the first to the last. False when one could not be
+  // cancelled.
+  virtual bool cancelAll() {
+    bool ok = true;
+    for (const auto& n : pending()) ok = cancel(n.id) && ok;
+    return ok;
   }
 };
 
@@ -66,6 +70,8 @@ class DesktopNotifications final : public Notifications, public FrameHooks {
                const std::string& tag) override;
   std::vector<Notification> pending() const override;
   bool cancel(int id) override;
+  // One write of the schedule, however many were pending.
+  bool cancelAll() override;
 
   // The player opened the shown notification with this tag (the earliest when several are):
   // it leaves the schedule and its result is delivered. Anything else delivers nothing.
