@@ -214,6 +214,8 @@ void obj_ctrl::onCreate() {
     DsMap map;
     map.set(ds::clothesKey(0), 1);
     map.set(ds::beltKey(0), 1);
+    // Prizes whose pickups were still flying when the game last stopped.
+    scr_achievement_pay_owed(map);
     diamondKnown = map.has(ds::kDiamond);
     diamondDisplay = map.check(ds::kDiamond, 0);
     totalTimePlayed = map.check(ds::kTime, ds::kTimeDefault);

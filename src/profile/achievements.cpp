@@ -116,6 +116,23 @@ void postOrHold(DsMap& held, const std::string& ident) {
 
 // ---- prizes ----
 
+// More than every shuriken prize of every stage together; a larger stored number is damage.
+constexpr int kMaxOwed = 64;
+
+int owedOf(const DsMap& map) {
+  const double v = map.check(ds::kPrizeShurikensOwed, ds::kPrizeShurikensOwedDefault);
+  return v >= 1 ? static_cast<int>(std::min(std::floor(v), static_cast<double>(kMaxOwed))) : 0;
+}
+
+// One owed shuriken is settled; false when none was owed.
+bool settleOne(DsMap& map) {
+  const int owed = owedOf(map);
+  if (owed <= 0) return false;
+  if (owed == 1) map.erase(ds::kPrizeShurikensOwed);
+  else map.set(ds::kPrizeShurikensOwed, owed - 1);
+  return true;
+}
+
 // Writes the held map, lets `work` change the file, then takes the file back, so the final
 // save cannot undo what `work` wrote.
 template <class F>
@@ -138,6 +155,8 @@ void payShurikens(DsMap& held, int count) {
       vy = c->viewY;
     }
     for (int i = 0; i < count; ++i) scr_make_prize_shuriken(vx, vy - 25);
+    // Owed until they arrive, saved with the stage that won them.
+    held.set(ds::kPrizeShurikensOwed, owedOf(held) + count);
     return;
   }
   // Nobody to fly to (the run has ended): the balance gets them at once.
@@ -261,20 +280,61 @@ void scr_achievement_increment(const std::string& id, double amount) {
   held.save();
 }
 
+namespace {
+
+// The held identifiers in slot order, each once, at most kHeldPostsKept; every slot key is
+// taken out of the map.
+std::vector<std::string> takeHeld(plat::files::ValueMap& map) {
+  std::vector<std::string> out;
+  for (int i : heldSlots(map)) {
+    const std::string key = ds::achievementPostKey(i);
+    const std::string ident = scr_ds_check_string(map, key, ds::kAchievementPostDefault);
+    if (!ident.empty() && out.size() < static_cast<std::size_t>(kHeldPostsKept) &&
+        std::find(out.begin(), out.end(), ident) == out.end())
+      out.push_back(ident);
+    map.erase(key);
+  }
+  return out;
+}
+
+}  // namespace
+
 int scr_achievement_post_held_achievements() {
   plat::services::GameService* gs = availableService();
   if (!gs) return 0;
   DsMap map;
-  const std::vector<int> slots = heldSlots(map.map());
-  if (map.map().count(ds::kAchievementPostNumber) || !slots.empty()) {
-    for (int i : slots) {
-      const std::string key = ds::achievementPostKey(i);
-      const std::string ident = map.checkString(key, ds::kAchievementPostDefault);
-      if (!ident.empty()) gs->postAchievement(ident, 100);
-      map.erase(key);
-    }
+  if (map.map().count(ds::kAchievementPostNumber) || !heldSlots(map.map()).empty()) {
+    // One post of the whole queue: the service keeps its file in one write.
+    gs->postAchievements(takeHeld(map.edit()), 100);
     map.set(ds::kAchievementPostNumber, 0);
     map.save();
   }
   return 1;
+}
+
+void scr_achievement_bound_held(plat::files::ValueMap& profile) {
+  const bool numbered = profile.count(ds::kAchievementPostNumber) > 0;
+  const std::vector<std::string> kept = takeHeld(profile);
+  for (std::size_t i = 0; i < kept.size(); ++i) profile[ds::achievementPostKey(static_cast<int>(i))] = kept[i];
+  if (numbered || !kept.empty()) profile[ds::kAchievementPostNumber] = static_cast<double>(kept.size());
+}
+
+void scr_achievement_prize_shuriken_arrived() {
+  DsMap map;
+  if (settleOne(map)) map.save();
+}
+
+void scr_achievement_prize_shuriken_unarrived() {
+  DsMap map;
+  // Only what this profile owes: one loaded from the cloud meanwhile owes nothing of it.
+  if (!settleOne(map)) return;
+  map.increment(ds::kDiamond, 1, 1);
+  map.save();
+}
+
+void scr_achievement_pay_owed(DsMap& map) {
+  const int owed = owedOf(map);
+  if (!map.map().count(ds::kPrizeShurikensOwed)) return;
+  map.erase(ds::kPrizeShurikensOwed);
+  if (owed > 0) map.increment(ds::kDiamond, owed, owed);
 }

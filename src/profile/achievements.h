@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "profile/save_map.h"
+
 #include "platform/files/files.h"
 
 // Prize codes (scr_achievement_return_prize).
@@ -59,9 +61,26 @@ std::string achievement_stage_text_name(const std::string& id, int stage);
 // The platform's identifier for the stage: on iOS "ach_" + code + stage, elsewhere the
 // settings' Android table; "" when there is none.
 std::string scr_achievement_return_id(const std::string& id, int stage);
-// 1 when the platform's achievements are available (the held posts have then been made and
-// their slots emptied), else 0.
+// 1 when the platform's achievements are available (the held posts have then been made, in one
+// go, and their slots emptied), else 0.
 int scr_achievement_post_held_achievements();
+// The most identifiers a held queue keeps: far above the eighteen stages it can name on each
+// system. A profile from outside (a cloud copy) is cut down to its first this many different
+// identifiers, in slot order, renumbered from slot 0; the same identifier twice says nothing
+// more than once.
+inline constexpr int kHeldPostsKept = 64;
+void scr_achievement_bound_held(plat::files::ValueMap& profile);
+
+// A shuriken prize is owed in the profile (saved with the stage that won it) from the moment
+// it is won until its pickup reaches the character, so that a quit, a kill or a room end
+// meanwhile never loses it:
+// - the pickup arrived (and paid as any pickup does): it is no longer owed;
+void scr_achievement_prize_shuriken_arrived();
+// - the room ended while it flew: paid now, without a pickup to show it;
+void scr_achievement_prize_shuriken_unarrived();
+// - at a controller's creation no pickup flies, so whatever is still owed (the game was stopped
+//   while one flew) is paid into the map, which the caller saves.
+void scr_achievement_pay_owed(DsMap& map);
 
 // Opens the achievement popup with a stage-text picture and a prize picture (-1: finished).
 void scr_achievement_popup_init(int text, int prize);

@@ -93,6 +93,11 @@ inline constexpr double kAchievementPostNumberDefault = 0;
 std::string achievementPostKey(int i);  // "AchievementPost_<i>", i from 0
 inline constexpr const char* kAchievementPostDefault = "";
 
+// Shuriken prizes won whose pickups have not reached the character yet (the profile pays them
+// at the next controller creation when the game stopped meanwhile); absent = none.
+inline constexpr const char* kPrizeShurikensOwed = "prizeShurikensOwed";
+inline constexpr double kPrizeShurikensOwedDefault = 0;
+
 // Shown when the profile file exists but does not load.
 inline constexpr const char* kCorruptionMessage =
     "File corruption detected, please load from cloud backup!";

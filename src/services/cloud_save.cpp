@@ -6,6 +6,7 @@
 #include "platform/core/runtime.h"
 #include "platform/platform.h"
 #include "platform/services/game_service.h"
+#include "profile/achievements.h"
 #include "profile/save_map.h"
 #include "services/backend_ctrl.h"
 
@@ -179,6 +180,8 @@ bool scr_cloud_successful_friend_load(obj_ctrl& c, plat::files::ValueMap& into) 
   c.loadingScreenMap.reset();
   // Marked as trusted like any applied copy, or the next game start would discard it.
   into[ds::kGameVerified] = 1.0;
+  // However long a queue the copy holds, the game posts at most a bounded one.
+  scr_achievement_bound_held(into);
   DsMap map;
   map.edit() = into;
   const bool written = map.save();

@@ -6,6 +6,7 @@
 #include "platform/gfx/renderer.h"
 #include "platform/physics/world.h"
 #include "platform/platform.h"
+#include "profile/achievements.h"
 #include "profile/progression.h"
 #include "world/blocks.h"
 #include "world/character.h"
@@ -110,6 +111,7 @@ void obj_diamond_shuriken::collect() {
   partBurst = 1;
   if (auto* g = world::gfx()) g->particles().create(partSystem, x, y, partType, 25);
   scr_diamond_increment(1);
+  if (prize == 1) scr_achievement_prize_shuriken_arrived();
   scr_achievement_increment("shurikencollector", 1);
   world::playSound("snd_shuriken_collect", 75);
   alarm[1] = kSparkleFrames;
@@ -128,4 +130,8 @@ void obj_diamond_shuriken::onDraw() {
 }
 
 void obj_diamond_shuriken::onDestroy() { world::freeParticles(partSystem, partType); }
-void obj_diamond_shuriken::onRoomEnd() { world::freeParticles(partSystem, partType); }
+void obj_diamond_shuriken::onRoomEnd() {
+  // A prize won is paid even when the room (or the game) ends before it arrives.
+  if (prize == 1 && partBurst == 0) scr_achievement_prize_shuriken_unarrived();
+  world::freeParticles(partSystem, partType);
+}

@@ -11,8 +11,9 @@ class obj_diamond_shuriken : public plat::Instance {
   int gone = 0;       // 1 once collected
   int partBurst = 0;  // 1 once the collection has been counted and shown
   double sinFloat = 0;  // the bob's phase
-  // 1 for an achievement prize: it is paid even when the character it flies to is gone, while a
-  // spawned pickup then vanishes uncounted.
+  // 1 for an achievement prize: it is paid even when the character it flies to is gone or the
+  // room ends first (the profile owes it meanwhile), while a spawned pickup then vanishes
+  // uncounted.
   int prize = 0;
   int partSystem = -1, partType = -1;
 

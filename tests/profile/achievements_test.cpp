@@ -12,6 +12,7 @@
 #include "platform/time/datetime.h"
 #include "profile/achievements.h"
 #include "profile/outfits.h"
+#include "services/cloud_save.h"
 #include "support/scripted_player.h"
 #include "world/character.h"
 #include "world/diamond_shuriken.h"
@@ -217,6 +218,54 @@ TEST_F(AchievementTest, ShurikenPrizesFlyFromTheViewsTopCentreOrPayAtOnceWithout
   EXPECT_EQ(stored(ds::achievementStageKey("blockbreaker")), 3);
 }
 
+// A shuriken prize is paid once whatever ends its pickup's flight: its arrival, a room restart,
+// the quit, or the game stopped dead after the frame that won it (its engine gone without a room
+// end, as a kill leaves the disk). The shown balance never runs ahead of the stored one.
+TEST_F(AchievementTest, AShurikenPrizeInFlightIsPaidOnceWhateverEndsItsFlight) {
+  enum class End { Arrives, RoomRestart, Quit, Killed };
+  for (End end : {End::Arrives, End::RoomRestart, End::Quit, End::Killed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    Game& g = ready();
+    ASSERT_NE(scr_player_character(), nullptr);
+    setAchievement("blockbreaker", 24, 1);
+    const double before = stored(ds::kDiamond, 0);
+    scr_achievement_increment("blockbreaker", 1);
+    g.step();
+    ASSERT_EQ(pickups().size(), 1u);
+    ASSERT_EQ(pickups()[0]->gone, 0) << "still flying";
+    EXPECT_EQ(stored(ds::achievementStageKey("blockbreaker")), 2);
+    EXPECT_EQ(stored(ds::kPrizeShurikensOwed, 0), 1);
+    EXPECT_EQ(stored(ds::kDiamond, 0), before);
+    EXPECT_EQ(g.ctrl().diamondDisplay, before);
+    switch (end) {
+      case End::Arrives:
+        for (int i = 0; i < 120 && !pickups().empty() && pickups()[0]->gone == 0; ++i) g.step();
+        ASSERT_FALSE(pickups().empty());
+        ASSERT_EQ(pickups()[0]->gone, 1) << "the pickup did not arrive in 120 frames";
+        g.rt().roomRestart();
+        g.step(2);
+        break;
+      case End::RoomRestart:
+        g.rt().roomRestart();
+        g.step(2);
+        break;
+      case End::Quit:
+        g.engine->quit();
+        launch().start();
+        game().step(2);
+        break;
+      case End::Killed:
+        game_.reset();
+        launch().start();
+        game().step(2);
+        break;
+    }
+    EXPECT_EQ(stored(ds::kDiamond, 0), before + 1);
+    EXPECT_EQ(stored(ds::kPrizeShurikensOwed, -1), -1) << "nothing owed any more";
+    EXPECT_EQ(game().ctrl().diamondDisplay, before + 1);
+  }
+}
+
 TEST_F(AchievementTest, BoostAndBeltPrizesSurviveTheIncrementsFinalSave) {
   Game& g = ready();
   obj_ctrl& c = g.ctrl();
@@ -300,6 +349,36 @@ TEST_F(AchievementTest, HeldPostsWaitForTheServiceAndFreeTheirSlots) {
   game().rt().roomRestart();
   game().step(2);
   EXPECT_EQ(posted().back(), neutralId("zc", 1));
+  EXPECT_TRUE(heldSlots().empty());
+}
+
+// A cloud copy holding a huge queue (30 000 slots, a handful of identifiers over and over, then
+// many more) keeps its first identifiers once each, up to the bound, renumbered from slot 0;
+// the next controller creation posts exactly those, in order.
+TEST_F(AchievementTest, ALoadedCopysHeldQueueIsBoundedAndPostedInOrder) {
+  Game& g = ready();
+  service_.setAchievementsAvailable(0);
+  plat::files::ValueMap copy = profile();
+  const char* codes[] = {"sn", "bb"};
+  for (int i = 0; i < 30000; ++i) copy[ds::achievementPostKey(i)] = neutralId(codes[i % 2], 1 + i % 3);
+  for (int i = 0; i < 100; ++i) copy[ds::achievementPostKey(30000 + i)] = "other_" + std::to_string(i);
+  copy[ds::kAchievementPostNumber] = 30100.0;
+  g.ctrl().loadingScreenMap = copy;
+  plat::files::ValueMap into;
+  ASSERT_TRUE(scr_cloud_successful_friend_load(g.ctrl(), into));
+
+  std::vector<std::string> expected = {neutralId("sn", 1), neutralId("bb", 2), neutralId("sn", 3),
+                                       neutralId("bb", 1), neutralId("sn", 2), neutralId("bb", 3)};
+  for (int i = 0; expected.size() < static_cast<std::size_t>(kHeldPostsKept); ++i)
+    expected.push_back("other_" + std::to_string(i));
+  EXPECT_EQ(heldSlots(), expected);
+  EXPECT_EQ(storedText(ds::achievementPostKey(kHeldPostsKept)), "<absent>");
+  EXPECT_EQ(stored(ds::kAchievementPostNumber), kHeldPostsKept);
+
+  service_.setAchievementsAvailable(1);
+  g.rt().roomRestart();
+  g.step(2);
+  EXPECT_EQ(posted(), expected);
   EXPECT_TRUE(heldSlots().empty());
 }
 
