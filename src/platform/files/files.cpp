@@ -11,11 +11,9 @@
 #include <openssl/rand.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -370,7 +368,8 @@ const Files::Key* Files::key(bool create, KeyState* state) const {
     if (!makeKey(k)) return nullptr;
     // Never replaces: when another process made the key first, theirs wins and we read it on
     // the next pass, so two processes never end up with different keys.
-    const int err = Folder(dir_).create(kKeyFile, std::string(reinterpret_cast<const char*>(k.data()), k.size()));
+    const std::string bytes(reinterpret_cast<const char*>(k.data()), k.size());
+    const int err = Folder(dir_).create(kKeyFile, bytes);
     if (err == 0) {
       if (state) *state = KeyState::Ok;
       key_ = k;
