@@ -153,6 +153,8 @@ void scr_cloud_successful_load(obj_ctrl& c, const plat::json& record) {
     return;
   }
   showResult(c, loading::kLoadSucceeded);
+  // However long a queue the copy holds, the profile it becomes holds a bounded one.
+  scr_achievement_bound_held(*profile);
   c.loadingScreenMap = std::move(*profile);
 }
 
@@ -180,8 +182,6 @@ bool scr_cloud_successful_friend_load(obj_ctrl& c, plat::files::ValueMap& into) 
   c.loadingScreenMap.reset();
   // Marked as trusted like any applied copy, or the next game start would discard it.
   into[ds::kGameVerified] = 1.0;
-  // However long a queue the copy holds, the game posts at most a bounded one.
-  scr_achievement_bound_held(into);
   DsMap map;
   map.edit() = into;
   const bool written = map.save();

@@ -352,7 +352,7 @@ TEST_F(AchievementTest, HeldPostsWaitForTheServiceAndFreeTheirSlots) {
   EXPECT_TRUE(heldSlots().empty());
 }
 
-// A cloud copy holding a huge queue (30 000 slots, a handful of identifiers over and over, then
+// A cloud copy holding a huge queue (20 000 slots, a handful of identifiers over and over, then
 // many more) keeps its first identifiers once each, up to the bound, renumbered from slot 0;
 // the next controller creation posts exactly those, in order.
 TEST_F(AchievementTest, ALoadedCopysHeldQueueIsBoundedAndPostedInOrder) {
@@ -360,10 +360,12 @@ TEST_F(AchievementTest, ALoadedCopysHeldQueueIsBoundedAndPostedInOrder) {
   service_.setAchievementsAvailable(0);
   plat::files::ValueMap copy = profile();
   const char* codes[] = {"sn", "bb"};
-  for (int i = 0; i < 30000; ++i) copy[ds::achievementPostKey(i)] = neutralId(codes[i % 2], 1 + i % 3);
-  for (int i = 0; i < 100; ++i) copy[ds::achievementPostKey(30000 + i)] = "other_" + std::to_string(i);
-  copy[ds::kAchievementPostNumber] = 30100.0;
-  g.ctrl().loadingScreenMap = copy;
+  for (int i = 0; i < 20000; ++i) copy[ds::achievementPostKey(i)] = neutralId(codes[i % 2], 1 + i % 3);
+  for (int i = 0; i < 100; ++i) copy[ds::achievementPostKey(20000 + i)] = "other_" + std::to_string(i);
+  copy[ds::kAchievementPostNumber] = 20100.0;
+  g.ctrl().loadingScreen = 1;  // the cloud screen waiting for the answer
+  scr_cloud_successful_load(g.ctrl(), plat::json{{"GameData", *plat::files::mapToJson(copy)}});
+  ASSERT_TRUE(g.ctrl().loadingScreenMap.has_value());
   plat::files::ValueMap into;
   ASSERT_TRUE(scr_cloud_successful_friend_load(g.ctrl(), into));
 
