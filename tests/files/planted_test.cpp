@@ -40,7 +40,8 @@ struct Planted {
   fs::path data = temp.path / "data";
   fs::path outside = temp.path / "outside";
   fs::path victim = outside / "victim";
-  static constexpr const char* kPrecious = "precious\n";
+  // JSON, so that readers which keep a damaged file as it is still go on to write.
+  static constexpr const char* kPrecious = "{\"precious\": 1}\n";
   Planted() {
     fs::create_directories(data);
     ::chmod(data.c_str(), 0700);
