@@ -380,6 +380,61 @@ TEST(Particles, LivesEndOnTimeAndCountsFollowBurstsAndStreams) {
   EXPECT_EQ(p.count(sys), 0);
 }
 
+// Slots are reused as the game makes and frees a character's particles at every restart; an
+// id kept past its destroy must not reach the system or type that took its slot.
+TEST(Particles, FreedSlotsServeNewcomersAndStaleIdsReachNothing) {
+  Particles p(5);
+  const int keep = p.systemCreate(), keepType = p.typeCreate();
+  p.typeLife(keepType, 1000, 1000);
+  int oldSys = -1, oldType = -1;
+  for (int round = 0; round < 500; ++round) {
+    oldSys = p.systemCreate();
+    oldType = p.typeCreate();
+    p.typeLife(oldType, 1000, 1000);
+    p.create(oldSys, 0, 0, oldType, 3);
+    p.systemUpdate(oldSys);
+    p.systemDestroy(oldSys);
+    p.typeDestroy(oldType);
+  }
+  EXPECT_EQ(p.systemSlots(), 2);
+  EXPECT_EQ(p.typeSlots(), 2);
+
+  const int sys = p.systemCreate(), t = p.typeCreate();
+  ASSERT_NE(sys, oldSys);
+  ASSERT_NE(t, oldType);
+  EXPECT_EQ(p.systemSlots(), 2);
+  EXPECT_EQ(p.systems(), (std::vector<int>{keep, sys}));
+  p.typeLife(t, 1000, 1000);
+  p.create(sys, 0, 0, t, 4);
+  p.create(keep, 0, 0, keepType, 2);
+  const int em = p.emitterCreate(sys);
+  // The stale ids: every call does nothing, every query answers as for an unknown id.
+  EXPECT_FALSE(p.systemExists(oldSys));
+  EXPECT_FALSE(p.typeExists(oldType));
+  EXPECT_EQ(p.type(oldType), nullptr);
+  EXPECT_EQ(p.count(oldSys), 0);
+  EXPECT_EQ(p.emitterCreate(oldSys), -1);
+  p.create(oldSys, 0, 0, t, 5);
+  p.create(sys, 0, 0, oldType, 5);
+  p.emitterBurst(sys, em, oldType, 5);
+  p.emitterStream(sys, em, oldType, 5);
+  p.systemUpdate(sys);
+  p.typeLife(oldType, 1, 1);
+  p.typeDestroy(oldType);
+  p.systemClear(oldSys);
+  p.systemDestroy(oldSys);
+  EXPECT_TRUE(p.systemExists(sys));
+  EXPECT_TRUE(p.typeExists(t));
+  EXPECT_EQ(p.type(t)->lifeMax, 1000);
+  EXPECT_EQ(p.count(sys), 4);
+  EXPECT_EQ(p.count(keep), 2);
+  for (int bad : {-5, 1 << 20, 0x7FFFFFFF}) {
+    EXPECT_FALSE(p.systemExists(bad)) << bad;
+    EXPECT_EQ(p.type(bad), nullptr) << bad;
+    p.systemUpdate(bad);
+  }
+}
+
 TEST(Particles, MotionSpeedGravitySizeAndAlphaOverLife) {
   Particles p(3);
   int sys = p.systemCreate();

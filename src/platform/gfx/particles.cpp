@@ -19,23 +19,59 @@ double Particle::alpha() const {
   return f < 0.5 ? lerp(t->alpha[0], t->alpha[1], f * 2) : lerp(t->alpha[1], t->alpha[2], (f - 0.5) * 2);
 }
 
+int Particles::takeSlot(std::vector<int>& freeSlots, std::vector<int>& ids) {
+  if (!freeSlots.empty()) {
+    const int slot = freeSlots.back();
+    freeSlots.pop_back();
+    // The same slot under its next id; after some hundred thousand reuses the count starts over.
+    const int reuse = (ids[slot] >> kSlotBits) + 1;
+    ids[slot] = reuse < (1 << (31 - kSlotBits)) ? (reuse << kSlotBits) | slot : slot;
+    return slot;
+  }
+  if (static_cast<int>(ids.size()) >= kMaxSlots) return -1;
+  ids.push_back(static_cast<int>(ids.size()));
+  return static_cast<int>(ids.size()) - 1;
+}
+
+int Particles::systemSlot(int s) const {
+  if (s < 0) return -1;
+  const int slot = slotOf(s);
+  if (slot >= static_cast<int>(systems_.size()) || systemIds_[slot] != s || !systems_[slot].alive) return -1;
+  return slot;
+}
+
+int Particles::typeSlot(int t) const {
+  if (t < 0) return -1;
+  const int slot = slotOf(t);
+  if (slot >= static_cast<int>(types_.size()) || typeIds_[slot] != t || !typeAlive_[slot]) return -1;
+  return slot;
+}
+
 int Particles::systemCreate() {
-  systems_.push_back(ParticleSystem{});
-  return static_cast<int>(systems_.size()) - 1;
+  const int slot = takeSlot(freeSystems_, systemIds_);
+  if (slot < 0) return -1;
+  if (slot == static_cast<int>(systems_.size())) systems_.emplace_back();
+  systems_[slot] = ParticleSystem{};
+  const int id = systemIds_[slot];
+  live_.push_back(id);
+  return id;
 }
 ParticleSystem* Particles::sys(int s) {
-  if (s < 0 || s >= static_cast<int>(systems_.size()) || !systems_[s].alive) return nullptr;
-  return &systems_[s];
+  const int slot = systemSlot(s);
+  return slot < 0 ? nullptr : &systems_[slot];
 }
 const ParticleSystem* Particles::sys(int s) const {
-  if (s < 0 || s >= static_cast<int>(systems_.size()) || !systems_[s].alive) return nullptr;
-  return &systems_[s];
+  const int slot = systemSlot(s);
+  return slot < 0 ? nullptr : &systems_[slot];
 }
 void Particles::systemDestroy(int s) {
-  if (auto* p = sys(s)) {
-    *p = ParticleSystem{};
-    p->alive = false;
-  }
+  const int slot = systemSlot(s);
+  if (slot < 0) return;
+  // Its particles and emitters go with it: the slot keeps no memory for the next system.
+  systems_[slot] = ParticleSystem{};
+  systems_[slot].alive = false;
+  freeSystems_.push_back(slot);
+  live_.erase(std::find(live_.begin(), live_.end(), s));
 }
 bool Particles::systemExists(int s) const { return sys(s) != nullptr; }
 void Particles::systemDepth(int s, int depth) {
@@ -58,27 +94,35 @@ int Particles::count(int s) const {
   return p ? static_cast<int>(p->particles.size()) : 0;
 }
 const ParticleSystem* Particles::system(int s) const { return sys(s); }
-std::vector<int> Particles::systems() const {
-  std::vector<int> out;
-  for (int i = 0; i < static_cast<int>(systems_.size()); ++i)
-    if (systems_[i].alive) out.push_back(i);
-  return out;
-}
+std::vector<int> Particles::systems() const { return live_; }
 
 int Particles::typeCreate() {
-  types_.push_back(ParticleType{});
-  typeAlive_.push_back(true);
-  return static_cast<int>(types_.size()) - 1;
+  const int slot = takeSlot(freeTypes_, typeIds_);
+  if (slot < 0) return -1;
+  if (slot == static_cast<int>(types_.size())) {
+    types_.emplace_back();
+    typeAlive_.push_back(true);
+  }
+  types_[slot] = ParticleType{};
+  typeAlive_[slot] = true;
+  return typeIds_[slot];
 }
 void Particles::typeDestroy(int t) {
-  if (typeExists(t)) typeAlive_[t] = false;
+  const int slot = typeSlot(t);
+  if (slot < 0) return;
+  typeAlive_[slot] = false;
+  freeTypes_.push_back(slot);
   // Particles of a destroyed type vanish with it, so none points at a dead type.
-  for (auto& s : systems_)
-    s.particles.erase(std::remove_if(s.particles.begin(), s.particles.end(), [t](const Particle& p) { return p.type == t; }),
-                      s.particles.end());
+  for (int id : live_) {
+    auto& ps = systems_[slotOf(id)].particles;
+    ps.erase(std::remove_if(ps.begin(), ps.end(), [t](const Particle& p) { return p.type == t; }), ps.end());
+  }
 }
-bool Particles::typeExists(int t) const { return t >= 0 && t < static_cast<int>(types_.size()) && typeAlive_[t]; }
-ParticleType* Particles::type(int t) { return typeExists(t) ? &types_[t] : nullptr; }
+bool Particles::typeExists(int t) const { return typeSlot(t) >= 0; }
+ParticleType* Particles::type(int t) {
+  const int slot = typeSlot(t);
+  return slot < 0 ? nullptr : &types_[slot];
+}
 
 void Particles::typeSprite(int t, int sprite, bool animate, bool stretch, bool randomFrame) {
   if (auto* p = type(t)) {
@@ -303,14 +347,19 @@ void Particles::create(int s, double x, double y, int t, int number) {
 }
 
 const Particles::TypeStep& Particles::typeStep(int t) {
-  TypeStep& k = steps_[static_cast<std::size_t>(t)];
-  if (!k.ready) {
-    const ParticleType& ty = types_[static_cast<std::size_t>(t)];
-    k.gx = ty.gravity * std::cos(ty.gravityDir * kPi / 180);
-    k.gy = ty.gravity * std::sin(ty.gravityDir * kPi / 180);
-    k.frames = ty.animate ? std::max(1, spriteFrames(ty.sprite)) : 1;
-    k.ready = true;
-  }
+  // A system holds particles of one type or a few, mostly in runs of the same type.
+  if (!steps_.empty() && steps_.back().type == t) return steps_.back();
+  for (auto it = steps_.begin(); it != steps_.end(); ++it)
+    if (it->type == t) {
+      std::iter_swap(it, steps_.end() - 1);
+      return steps_.back();
+    }
+  const ParticleType& ty = types_[static_cast<std::size_t>(slotOf(t))];
+  TypeStep& k = steps_.emplace_back();
+  k.type = t;
+  k.gx = ty.gravity * std::cos(ty.gravityDir * kPi / 180);
+  k.gy = ty.gravity * std::sin(ty.gravityDir * kPi / 180);
+  k.frames = ty.animate ? std::max(1, spriteFrames(ty.sprite)) : 1;
   return k;
 }
 
@@ -318,7 +367,7 @@ void Particles::systemUpdate(int s) {
   auto* p = sys(s);
   if (!p) return;
   // A type may have changed since the last update: its shared values are worked out afresh.
-  steps_.assign(types_.size(), TypeStep{});
+  steps_.clear();
   static const double kWiggleStepSin = std::sin(2 * kPi / kWigglePeriod), kWiggleStepCos = std::cos(2 * kPi / kWigglePeriod);
   // Age and move what exists, then let the streams add this frame's particles.
   auto& ps = p->particles;
@@ -363,8 +412,9 @@ void Particles::systemDraw(int s, const ParticleDrawFn& draw) const {
   auto* p = sys(s);
   if (!p) return;
   auto one = [&](const Particle& q) {
-    if (!typeExists(q.type)) return;
-    const ParticleType& ty = types_[q.type];
+    const int slot = typeSlot(q.type);
+    if (slot < 0) return;
+    const ParticleType& ty = types_[slot];
     if (ty.sprite < 0) return;
     const double w = q.wiggleSin;
     double size = std::max(0.0, q.size + ty.sizeWiggle * w);

@@ -2,7 +2,8 @@
 // Particle systems, types and emitters, simulated on the CPU, one step per frame.
 // Directions count degrees counter-clockwise from the right (screen y grows downward);
 // speeds are pixels per frame; lives are frames. Every handle is range-checked: a stale or
-// unknown id does nothing and queries return -1/0.
+// unknown id does nothing and queries return -1/0. A destroyed system's or type's slot serves
+// the next one made, under a new id, so an id kept past its destroy never names the newcomer.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -89,11 +90,13 @@ class Particles {
   void systemDraw(int sys, const ParticleDrawFn& draw) const;
   int count(int sys) const;  // living particles, 0 for an unknown system
   const ParticleSystem* system(int sys) const;
-  std::vector<int> systems() const;  // ids of every living system
+  std::vector<int> systems() const;  // ids of every living system, oldest first
+  int systemSlots() const { return static_cast<int>(systems_.size()); }  // living and free
 
   // Types.
   int typeCreate();
   void typeDestroy(int type);
+  int typeSlots() const { return static_cast<int>(types_.size()); }  // living and free
   bool typeExists(int type) const;
   ParticleType* type(int t);  // null when unknown
   void typeSprite(int t, int sprite, bool animate, bool stretch, bool randomFrame);
@@ -139,17 +142,34 @@ class Particles {
 
   // What a type's particles share in one update: worked out once per type, not per particle.
   struct TypeStep {
-    bool ready = false;
+    int type = -1;
     double gx = 0, gy = 0;  // gravity's pull this frame (y up, as directions count)
     int frames = 1;         // the picture's frame count
   };
+  // The shared values of one of the types the updating system holds particles of.
   const TypeStep& typeStep(int t);
+
+  // Which slot an id names: its low bits; the rest counts the slot's reuses.
+  static constexpr int kSlotBits = 14;
+  static constexpr int kSlotMask = (1 << kSlotBits) - 1;
+  static constexpr int kMaxSlots = 1 << kSlotBits;
+  static int slotOf(int id) { return id & kSlotMask; }
+  // A slot for a new system or type, a freed one first, with its new id in ids; -1 when all
+  // are taken.
+  static int takeSlot(std::vector<int>& freeSlots, std::vector<int>& ids);
+  int systemSlot(int s) const;  // -1 unless s names a living system
+  int typeSlot(int t) const;    // -1 unless t names a living type
 
   Random rng_;
   std::vector<ParticleSystem> systems_;
+  std::vector<int> systemIds_;  // each slot's id, its last one while free
+  std::vector<int> freeSystems_;
+  std::vector<int> live_;       // living systems' ids, oldest first
   std::vector<ParticleType> types_;
   std::vector<bool> typeAlive_;
-  std::vector<TypeStep> steps_;
+  std::vector<int> typeIds_;
+  std::vector<int> freeTypes_;
+  std::vector<TypeStep> steps_;  // the updating system's types only
 };
 
 }  // namespace plat::gfx
