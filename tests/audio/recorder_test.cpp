@@ -243,4 +243,27 @@ TEST_F(RecorderTest, TheLogKeepsCallsInOrderAndOnlyTheLatestListener) {
   EXPECT_EQ(audio.playCount("snd_short"), 1);
 }
 
+// A headless session of hours: the log keeps only its newest calls, the counts every play.
+TEST_F(RecorderTest, ALongSessionKeepsATailOfCallsAndCountsEveryPlay) {
+  audio.clearCalls();
+  const int n = static_cast<int>(RecorderAudio::kTailCalls) * 3;
+  for (int i = 0; i < n; ++i) {
+    audio.play("snd_short", 10);
+    audio.play("snd_nowhere", 10);  // asked for, no handle
+    audio.setListener(i, 0);
+    frames(1);
+  }
+  EXPECT_EQ(audio.playCount("snd_short"), n);
+  EXPECT_EQ(audio.playsAsked("snd_short"), n);
+  EXPECT_EQ(audio.playCount("snd_nowhere"), 0);
+  EXPECT_EQ(audio.playsAsked("snd_nowhere"), n);
+  const auto& calls = audio.calls();
+  ASSERT_EQ(calls.size(), RecorderAudio::kTailCalls);
+  EXPECT_EQ(calls.back().op, Call::Op::SetListener);
+  EXPECT_EQ(calls.back().x, n - 1);
+  audio.clearCalls();
+  EXPECT_TRUE(audio.calls().empty());
+  EXPECT_EQ(audio.playsAsked("snd_short"), 0);
+}
+
 }  // namespace

@@ -36,12 +36,7 @@ TEST_F(GameTest, TheInputFormatExampleStartsARunJumpsAndPauses) {
   g.start();
   int runStartedAt = -1;
   double xAtSecondJump = 0;
-  auto jumps = [&] {
-    int n = 0;
-    for (const auto& call : g.engine->audioRecorder()->calls())
-      n += call.op == plat::audio::Call::Op::Play && call.name == "snd_jump";
-    return n;
-  };
+  auto jumps = [&] { return g.engine->audioRecorder()->playsAsked("snd_jump"); };
   for (int f = 0; f < 960; ++f) {
     g.step();
     const obj_ctrl& c = g.ctrl();

@@ -19,12 +19,7 @@ obj_ctrl& started(Game& g) {
   return c;
 }
 
-int plays(Game& g, const char* name) {
-  int n = 0;
-  for (const auto& call : g.engine->audioRecorder()->calls())
-    if (call.op == plat::audio::Call::Op::Play && call.name == name) ++n;
-  return n;
-}
+int plays(Game& g, const char* name) { return g.engine->audioRecorder()->playsAsked(name); }
 
 // Frames of the banner step until the part changes; -1 when it does not within limit.
 int framesInPart(obj_ctrl& c, int limit = 1000) {

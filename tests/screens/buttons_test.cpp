@@ -39,12 +39,7 @@ class ButtonStep : public GameTest {
     }
     return acts;
   }
-  int clicks() {
-    int n = 0;
-    for (const auto& c : game().engine->audioRecorder()->calls())
-      if (c.op == plat::audio::Call::Op::Play && c.name == "snd_ui") ++n;
-    return n;
-  }
+  int clicks() { return game().engine->audioRecorder()->playsAsked("snd_ui"); }
   ui::Button button;
 };
 

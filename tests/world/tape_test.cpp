@@ -51,12 +51,7 @@ class TapeTest : public WorldTest {
     return out;
   }
   std::vector<plat::gfx::DrawCall> captions() const { return calls(Kind::Text); }
-  int plays(const std::string& name) {
-    int n = 0;
-    for (const auto& c : audio().calls())
-      if (c.op == plat::audio::Call::Op::Play && c.name == name) ++n;
-    return n;
-  }
+  int plays(const std::string& name) { return audio().playsAsked(name); }
   int allGone() const {
     int n = 0;
     for (auto* s : segs) n += s->gone;

@@ -24,14 +24,28 @@ void RecorderAudio::note(const Call& call) {
     calls_.back() = call;
     return;
   }
+  if (call.op == Call::Op::Play) {
+    Plays& n = plays_[call.name];
+    ++n.asked;
+    if (call.handle > 0) ++n.started;
+  }
   calls_.push_back(call);
+  if (calls_.size() > kTailCalls) calls_.pop_front();
+}
+
+void RecorderAudio::clearCalls() {
+  calls_.clear();
+  plays_.clear();
+}
+
+int RecorderAudio::playsAsked(const std::string& name) const {
+  const auto it = plays_.find(name);
+  return it == plays_.end() ? 0 : it->second.asked;
 }
 
 int RecorderAudio::playCount(const std::string& name) const {
-  int n = 0;
-  for (const Call& c : calls_)
-    if (c.op == Call::Op::Play && c.handle > 0 && c.name == name) ++n;
-  return n;
+  const auto it = plays_.find(name);
+  return it == plays_.end() ? 0 : it->second.started;
 }
 
 int RecorderAudio::playingHandle(const std::string& name) const {

@@ -1,7 +1,10 @@
 #pragma once
-// The headless audio backend: no device, every call kept in a log that tests read.
+// The headless audio backend: no device; the calls are counted and the newest kept in a log that
+// tests read, so a long headless session holds no more than a short one.
 // One-shots play for their length in frames (the table's, or half a second), loops until
 // stopped; time moves with the frame (endFrame) or advance(ms).
+#include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,10 +24,14 @@ class RecorderAudio : public Audio {
   void setLoading(Loading loading) { loading_ = loading; }
   void finishLoading(const std::string& group) { loaded_.insert(group); }
 
-  // Every call so far, in order. Consecutive listener moves are kept as the last one only.
-  const std::vector<Call>& calls() const { return calls_; }
-  void clearCalls() { calls_.clear(); }
-  // Plays of `name` that got a handle.
+  // The newest calls (at most kTailCalls), in order. Consecutive listener moves are kept as the
+  // last one only.
+  static constexpr std::size_t kTailCalls = 4096;
+  const std::deque<Call>& calls() const { return calls_; }
+  // Forgets the log and the counts.
+  void clearCalls();
+  // Plays of `name` asked for since the last clearCalls, and those of them that got a handle.
+  int playsAsked(const std::string& name) const;
   int playCount(const std::string& name) const;
   // Handle of the newest playing sound named `name`, or -1.
   int playingHandle(const std::string& name) const;
@@ -43,7 +50,11 @@ class RecorderAudio : public Audio {
  private:
   Loading loading_;
   std::set<std::string> loaded_;
-  std::vector<Call> calls_;
+  std::deque<Call> calls_;
+  struct Plays {
+    int asked = 0, started = 0;
+  };
+  std::map<std::string, Plays, std::less<>> plays_;
 };
 
 }  // namespace plat::audio
