@@ -142,12 +142,18 @@ void ScriptedPlayer::act() {
   if (cooldown_ > 0) --cooldown_;
   obj_ctrl* c = controller();
   if (!c) return;
-  if (answerConsent_ && c->specialPopup == 1 && c->specialPopupIndex == kPopupConsent && cooldown_ == 0 &&
-      !held_) {
-    tap(c->specialPopupAnalyticsConfirm.X, c->specialPopupAnalyticsConfirm.Y);
-    cooldown_ = 30;
-    if (onConsentAnswered) onConsentAnswered();
-    return;
+  if (c->specialPopup == 1 && cooldown_ == 0 && !held_) {
+    const bool consent = c->specialPopupIndex == kPopupConsent;
+    const ui::Button* answer = nullptr;
+    if (consent && (answerConsent_ || answerPopups_)) answer = &c->specialPopupAnalyticsConfirm;
+    else if (answerPopups_ && c->specialPopupIndex == kPopupRate) answer = &c->specialPopupRateCancel;
+    else if (answerPopups_ && c->specialPopupIndex == kPopupWatchAd) answer = &c->specialPopupPlayCancel;
+    if (answer) {
+      tap(answer->X, answer->Y);
+      cooldown_ = 30;
+      if (consent && onConsentAnswered) onConsentAnswered();
+      return;
+    }
   }
   switch (phase_) {
     case PlayerPhase::Title: actTitle(*c); break;

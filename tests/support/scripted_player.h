@@ -79,6 +79,9 @@ class ScriptedPlayer {
   // Whether the player answers the analytics consent question with Yes when it comes (off:
   // the question stays up for whoever watches it).
   void setAnswerConsent(bool on) { answerConsent_ = on; }
+  // Whether the player answers every popup of the post-run choice as it comes: Yes to the
+  // consent question, no thanks to the rewarded video and to the request to rate the game.
+  void setAnswerPopups(bool on) { answerPopups_ = on; }
   // Told each time the player answers the consent question.
   std::function<void()> onConsentAnswered;
 
@@ -137,6 +140,7 @@ class ScriptedPlayer {
   PostGameChoice choice_ = PostGameChoice::Replay;
   Aim aim_ = Aim::Climb;
   bool answerConsent_ = false;
+  bool answerPopups_ = false;
   bool keyUpNext_ = false;
   plat::input::Key keyHeld_ = plat::input::Key::A;
   // The character's last seen state, to tell how it died.
