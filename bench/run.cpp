@@ -1,7 +1,9 @@
 // Whole runs played by the scripted player, timed: 20000 frames headless (recording renderer)
-// and the same through the OpenGL renderer on Mesa (540 x 960 unless a window size is given),
-// each reporting frames per second, CPU time per frame and the process's peak memory. Runs
-// that end are replayed from the post-game screen.
+// and the same through the OpenGL renderer on Mesa (540 x 960 unless a window size is given).
+// Runs that end are replayed from the post-game screen and every popup on the way is answered.
+// Each frame is timed on its own: frames per second and CPU time per frame count the frames of
+// play only (a character in the run); the frames between runs (title, post-game, popups) are
+// reported apart, with the longest stretch without play, and the process's peak memory.
 //
 //   bench_run [headless|gl|both] [frames] [WxH]
 //   bench_run startup [gl|headless] [WxH]    engine construction and the first frame, timed
@@ -10,7 +12,9 @@
 // Peak memory is the process's high-water mark, so run one mode per process for a clean figure.
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +35,11 @@ namespace {
 
 struct Result {
   long frames = 0;
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system time of the whole process over the frames
+  long played = 0;            // of them, frames with a character in the run
+  double seconds = 0;         // over the frames of play
+  double cpuSeconds = 0;      // the whole process's CPU time over the frames of play
+  double idleSeconds = 0, idleCpuSeconds = 0;  // the same over the frames between runs
+  long longestIdle = 0;       // the longest stretch of frames without play
   int runs = 0;
   double bestHeight = 0;
   long peakKb = 0;
@@ -45,9 +52,9 @@ struct Shot {
 };
 
 double cpuNow() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 int windowW = 540, windowH = 960;
@@ -80,12 +87,27 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
     engine.runtime().start();
     scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
     support::ScriptedPlayer player([&engine] { return engine.step(); }, 7);
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = cpuNow();
+    player.setAnswerPopups(true);
+    long climbSeen = 0, idleStretch = 0;
     while (r.frames < frames) {
       const support::PlayerPhase before = player.phase();
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = cpuNow();
       if (!player.frame()) break;
+      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double dc = cpuNow() - c0;
       ++r.frames;
+      if (player.stats().climbFrames != climbSeen) {
+        ++r.played;
+        r.seconds += dt;
+        r.cpuSeconds += dc;
+        idleStretch = 0;
+      } else {
+        r.idleSeconds += dt;
+        r.idleCpuSeconds += dc;
+        r.longestIdle = std::max(r.longestIdle, ++idleStretch);
+      }
+      climbSeen = player.stats().climbFrames;
       if (shot && player.stats().climbFrames >= shot->climbFrames) {
         engine.step();  // the picture of a finished frame
         if (!engine.writeScreenshot(shot->path)) std::fprintf(stderr, "screenshot failed\n");
@@ -95,10 +117,9 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
         ++r.runs;
         if (player.stats().maxHeight > r.bestHeight) r.bestHeight = player.stats().maxHeight;
         player.resetStats();
+        climbSeen = 0;
       }
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.cpuSeconds = cpuNow() - c0;
     if (auto* gl = engine.glRenderer())
       std::printf("textures: %d pictures on the GPU, %d atlas pages of 2048 x 1024, %.1f MB in textures of their own\n",
                   gl->picturesOnGpu(), gl->texturePages(), gl->ownTextureBytes() / 1048576.0);
@@ -110,10 +131,15 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
 }
 
 void report(const char* name, const Result& r) {
-  std::printf("%-8s %dx%d %ld frames in %.2f s: %.0f frames/s, %.2f ms CPU a frame, %d runs ended (best %.1f ft), "
+  const long idle = r.frames - r.played;
+  std::printf("%-8s %dx%d %ld frames of play in %.2f s: %.0f frames/s, %.3f ms CPU a frame, %d runs ended (best %.1f ft), "
               "peak memory %.1f MB\n",
-              name, windowW, windowH, r.frames, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0,
-              r.frames > 0 ? r.cpuSeconds * 1000 / r.frames : 0.0, r.runs, r.bestHeight, r.peakKb / 1024.0);
+              name, windowW, windowH, r.played, r.seconds, r.seconds > 0 ? r.played / r.seconds : 0.0,
+              r.played > 0 ? r.cpuSeconds * 1000 / r.played : 0.0, r.runs, r.bestHeight, r.peakKb / 1024.0);
+  std::printf("%-8s ran %ld frames: %ld of play, %ld idle between runs (%.3f ms CPU a frame), longest without play %ld\n",
+              name, r.frames, r.played, idle, idle > 0 ? r.idleCpuSeconds * 1000 / idle : 0.0, r.longestIdle);
+  // A popup or screen the player does not answer leaves it idle for the rest of the run.
+  if (r.longestIdle > 3600) std::printf("%-8s the player stood idle %ld frames: a screen it does not answer?\n", name, r.longestIdle);
 }
 
 // Start-up as a player sees it: from nothing to the first frame shown.
