@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "profile/achievements.h"
 #include "profile/save_map.h"
+#include "bench_util.h"
 #include "title_game.h"
 
 namespace {
@@ -19,6 +20,7 @@ void BM_IncrementPassingNothing(benchmark::State& state) {
   TitleGame g;
   for (auto _ : state) scr_achievement_increment("blockbreaker", 0);
   state.SetLabel("one load and save");
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 BENCHMARK(BM_IncrementPassingNothing)->Unit(benchmark::kMicrosecond);
 
@@ -38,6 +40,7 @@ void BM_IncrementPassingABeltStage(benchmark::State& state) {
     scr_achievement_increment("blockbreaker", 1);
   }
   state.SetLabel("belt 11, store rebuilt, post held");
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 BENCHMARK(BM_IncrementPassingABeltStage)->Unit(benchmark::kMicrosecond);
 

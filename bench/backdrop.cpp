@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/gfx/renderer.h"
 #include "profile/save_map.h"
+#include "bench_util.h"
 #include "window_game.h"
 
 namespace {
@@ -55,16 +56,17 @@ void frames(benchmark::State& state, Mode mode) {
     }
     g.engine->step();
   }
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 
 void BM_FrameOverlayKept(benchmark::State& s) { frames(s, Mode::Kept); }
 void BM_FrameSnapshotBlur(benchmark::State& s) { frames(s, Mode::Blur); }
 void BM_FrameSnapshotBlurLowQuality(benchmark::State& s) { frames(s, Mode::BlurLow); }
 void BM_FrameTransitionPicture(benchmark::State& s) { frames(s, Mode::TransitionPicture); }
-BENCHMARK(BM_FrameOverlayKept)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameSnapshotBlur)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameSnapshotBlurLowQuality)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameTransitionPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameOverlayKept)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_FrameSnapshotBlur)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_FrameSnapshotBlurLowQuality)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_FrameTransitionPicture)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 }  // namespace
 

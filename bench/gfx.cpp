@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "bench_util.h"
 #include "platform/assets/registry.h"
 #include "platform/gfx/gl_renderer.h"
 
@@ -71,8 +72,10 @@ void BM_BusyFrame(benchmark::State& state) {
   state.counters["draw_calls"] = scene.r->drawCallsLastFrame();
   state.counters["texture_pages"] = scene.r->texturePages();
   state.SetLabel(scene.r->rendererName());
+  // Frames of a busy run's drawing, with no game behind them.
+  benchFrames(state, static_cast<double>(state.iterations()), 0);
 }
-BENCHMARK(BM_BusyFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BusyFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

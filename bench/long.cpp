@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "common/global.h"
 #include "game/room.h"
 #include "platform/engine.h"
@@ -144,9 +145,9 @@ void frames(long count) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "both";
-  const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-  const long frameCount = argc > 3 ? std::max(1L, std::atol(argv[3])) : 200000;
-  const int every = argc > 4 ? std::max(1, std::atoi(argv[4])) : 100;
+  const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : static_cast<int>(benchCount(1000, 3));
+  const long frameCount = argc > 3 ? std::max(1L, std::atol(argv[3])) : benchCount(200000, 600);
+  const int every = argc > 4 ? std::max(1, std::atoi(argv[4])) : static_cast<int>(benchCount(100, 1));
   if (mode == "restarts" || mode == "both") restarts(count, every);
   if (mode == "frames" || mode == "both") frames(frameCount);
   return 0;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_util.h"
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
 #include "controller/world_links.h"
@@ -192,14 +193,17 @@ void measure(int quality, int frames, int openings) {
               "frame: median %.2f ms of %d; %d zone retries\n",
               quality ? "low" : "normal", kZone, frames, n * 1000 / total, median(frameMs),
               blocks / n, streams / n, scrapes / n, lava * 100 / n, median(openMs), openings, g.retries);
+  const long all = static_cast<long>(g.engine->runtime().frameCount());
+  std::printf("%-6s ran %ld frames: %d of play timed, %d overlay openings timed, %ld set-up and retries untimed\n",
+              quality ? "low" : "normal", all, frames, openings, all - frames - 2L * openings);
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
-  const int openings = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : static_cast<int>(benchCount(600, 20));
+  const int openings = argc > 2 ? std::max(1, std::atoi(argv[2])) : static_cast<int>(benchCount(30, 2));
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   for (int quality : {0, 1}) measure(quality, frames, openings);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "physics/kinds.h"
 #include "platform/core/runtime.h"
 #include "platform/physics/world.h"
@@ -18,7 +19,7 @@ namespace {
 using namespace physics_test;
 using plat::physics::World;
 
-constexpr int kFrames = 3000;
+const int kFrames = static_cast<int>(benchCount(3000, 60));  // a smoke run: a second of play
 constexpr int kBlocks = 300;
 constexpr double kScale = 0.1;
 constexpr double kGravity = 60;  // m/s^2 on the blocks, so they come down in both runs
@@ -131,8 +132,8 @@ void rawBox2D(benchmark::State& state) {
   }
 }
 
-BENCHMARK(ourLayer)->Name("physics/our_layer_3000_frames")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(rawBox2D)->Name("physics/raw_box2d_3000_frames")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ourLayer)->Name("physics/our_layer_3000_frames")->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(rawBox2D)->Name("physics/raw_box2d_3000_frames")->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 // Keeps each benchmark's mean real time so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include "bench_util.h"
 #include "common/global.h"
 #include "game/room.h"
 #include "platform/engine.h"
@@ -84,12 +85,14 @@ void measure(int keys, int restarts) {
   std::printf("%3d keys: restart frames %.2f ms in total, slowest frame %.2f ms, restart frame %.2f ms,"
               " CPU %.2f ms (medians of %d restarts)\n",
               keys, median(totals), median(slowest), median(first), median(cpu), restarts);
+  std::printf("%3d keys: ran %llu frames: 0 of play, all idle on the title (%d timed a restart)\n", keys,
+              static_cast<unsigned long long>(engine.runtime().frameCount()), kFramesPerRestart);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int restarts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int restarts = argc > 1 ? std::max(1, std::atoi(argv[1])) : static_cast<int>(benchCount(15, 2));
   for (int keys : {20, 200}) measure(keys, restarts);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_util.h"
 #include "common/global.h"
 #include "game/room.h"
 #include "platform/engine.h"
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
     startup(headless);
     return 0;
   }
-  const long frames = argc > 2 ? std::atol(argv[2]) : 20000;
+  const long frames = argc > 2 ? std::atol(argv[2]) : benchCount(20000, 300);
   if (argc > 3 && !parseSize(argv[3])) return 2;
   if (mode == "headless" || mode == "both") report("headless", play(true, frames));
   if (mode == "gl" || mode == "both") {

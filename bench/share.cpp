@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "profile/save_map.h"
 #include "services/share_ctrl.h"
+#include "bench_util.h"
 #include "window_game.h"
 
 namespace {
@@ -47,12 +48,13 @@ void frames(benchmark::State& state, bool share) {
     g.engine->step();
     if (share) g.c->shareWaiting = 0;
   }
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 
 void BM_FramePostGame(benchmark::State& s) { frames(s, false); }
 void BM_FrameComposingTheSharePicture(benchmark::State& s) { frames(s, true); }
-BENCHMARK(BM_FramePostGame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameComposingTheSharePicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FramePostGame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_FrameComposingTheSharePicture)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 }  // namespace
 

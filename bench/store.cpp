@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "controller/obj_ctrl.h"
+#include "bench_util.h"
 #include "title_game.h"
 
 namespace {
@@ -27,6 +28,7 @@ void BM_StoreInit200Keys(benchmark::State& state) {
     scr_store_init(c);
     benchmark::DoNotOptimize(c.storeOwnedDisplay);
   }
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 BENCHMARK(BM_StoreInit200Keys)->Unit(benchmark::kMicrosecond);
 
@@ -38,6 +40,7 @@ void BM_ControllerCreation200Keys(benchmark::State& state) {
     g.engine->runtime().roomRestart();
     g.engine->step();
   }
+  benchFrames(state, 0, static_cast<double>(g.engine->runtime().frameCount()));
 }
 BENCHMARK(BM_ControllerCreation200Keys)->Unit(benchmark::kMicrosecond);
 
