@@ -5,7 +5,9 @@
 //     game CPU of an idle title frame over those restarts and the resident memory.
 //   - frames: the scripted player plays (answering every popup, replaying every run that ends);
 //     every tenth of the frames it prints the game CPU a frame over that stretch, how many of its
-//     frames were play, and the resident memory.
+//     frames were play, and the resident memory. A run that gains no height for a minute (the
+//     lava can stop below a climber that cannot go on) is ended as the lava would end it, so the
+//     frames stay frames of runs being played.
 // Game CPU is the main thread's CPU time, so other threads' work does not blur the trend.
 //
 //   bench_long [restarts|frames|both] [restarts=1000] [frames=200000] [every=100]
@@ -20,17 +22,21 @@
 
 #include "bench_util.h"
 #include "common/global.h"
+#include "controller/obj_ctrl.h"
 #include "game/room.h"
 #include "platform/engine.h"
 #include "profile/save_map.h"
 #include "support/scripted_player.h"
 #include "support/temp_dir.h"
+#include "world/character.h"
 
 namespace {
 
 // The restart frame and the start-up frames after it, then the idle title frames timed.
 constexpr int kStartupFrames = 4;
 constexpr int kIdleFrames = 10;
+// Frames without a new best height after which a run counts as stalled.
+constexpr long kStallFrames = 3600;
 
 double threadCpuMs() {
   timespec t{};
@@ -112,8 +118,9 @@ void frames(long count) {
   std::printf("frames: %ld frames of the scripted player, replaying every run, answering every popup\n", count);
   std::printf("frames: %8s %14s %10s %8s %6s\n", "frame", "CPU/frame (ms)", "of play", "RSS (MB)", "runs");
   std::printf("frames: %8d %14s %10s %8.1f %6s\n", 0, "-", "-", rssMb(), "-");
-  long done = 0, played = 0, playedHere = 0, climbSeen = 0;
-  int runs = 0;
+  long done = 0, played = 0, playedHere = 0, climbSeen = 0, sinceHigher = 0;
+  double best = 0;
+  int runs = 0, stalled = 0;
   double c0 = threadCpuMs();
   while (done < count) {
     const support::PlayerPhase before = player.phase();
@@ -122,10 +129,19 @@ void frames(long count) {
     const long climb = player.stats().climbFrames;
     if (climb != climbSeen) ++playedHere;
     climbSeen = climb;
+    if (player.stats().maxHeight > best) best = player.stats().maxHeight, sinceHigher = 0;
+    else if (player.phase() == support::PlayerPhase::Climbing && ++sinceHigher > kStallFrames)
+      if (obj_character* ch = plat::rt().first<obj_character>()) {
+        ch->hp = -1;
+        ++stalled;
+        sinceHigher = 0;
+      }
     if (player.phase() == support::PlayerPhase::PostGame && before != support::PlayerPhase::PostGame) {
       ++runs;
       player.resetStats();
       climbSeen = 0;
+      best = 0;
+      sinceHigher = 0;
     }
     if (done % stretch == 0 || done == count) {
       const double c1 = threadCpuMs();
@@ -137,8 +153,9 @@ void frames(long count) {
       c0 = c1;
     }
   }
-  std::printf("frames: ran %ld frames: %ld of play (a character in the run), %ld idle between runs, %d runs ended\n",
-              done, played, done - played, runs);
+  std::printf("frames: ran %ld frames: %ld of play (a character in the run), %ld idle between runs, %d runs ended"
+              " (%d of them stalled, ended by hand)\n",
+              done, played, done - played, runs, stalled);
 }
 
 }  // namespace
