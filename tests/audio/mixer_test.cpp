@@ -61,6 +61,46 @@ TEST(MixerAudio, LoadsAGeneratedGroupAndPlaysAndStops) {
   EXPECT_FALSE(audio.isPlaying(music));
 }
 
+// A decoded sound is held at its converted size (stereo at the files' rate), and a music track
+// only while it plays: each one is about 1.7 MB, and the game plays one or two at a time.
+TEST(MixerAudio, HoldsSoundsAtTheirSizeAndMusicOnlyWhileItPlays) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::ostringstream messages;
+  const SoundTable table = generated();
+  MixerAudio audio(table, &messages);
+  ASSERT_FALSE(audio.silent()) << messages.str();
+  std::uintmax_t sfxFiles = 0;
+  int sfxCount = 0;
+  for (const auto& [name, e] : table)
+    if (e.group == "sfx" && std::filesystem::exists(e.path)) {
+      sfxFiles += std::filesystem::file_size(e.path);
+      ++sfxCount;
+    }
+  audio.loadGroup("sfx");
+  audio.loadGroup("music");
+  audio.finishLoading();
+  ASSERT_TRUE(audio.groupLoaded("music"));
+  const std::size_t effects = audio.decodedBytes();
+  EXPECT_GE(effects, sfxFiles * 19 / 10);
+  EXPECT_LE(effects, sfxFiles * 21 / 10 + 4096u * sfxCount);
+
+  const std::uintmax_t titleFile = std::filesystem::file_size(table.at("mus_title").path);
+  const int title = audio.play("mus_title", 100);
+  ASSERT_GT(title, 0) << messages.str();
+  const int stage = audio.play("mus_stage_1", 100);
+  ASSERT_GT(stage, 0) << messages.str();
+  audio.stop(stage);
+  EXPECT_NEAR(static_cast<double>(audio.decodedBytes() - effects), 2.0 * titleFile,
+              0.05 * titleFile);
+  audio.stop(title);
+  EXPECT_EQ(audio.decodedBytes(), effects);
+  // Let go is not lost: the track plays again.
+  const int again = audio.play("mus_title", 100);
+  EXPECT_TRUE(audio.isPlaying(again));
+  audio.stopAll();
+  EXPECT_EQ(audio.decodedBytes(), effects);
+}
+
 TEST(MixerAudio, WithoutADeviceItSaysSoOnceAndKeepsTime) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   std::ostringstream messages;

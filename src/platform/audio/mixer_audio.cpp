@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -13,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace plat::audio {
 
@@ -29,10 +32,35 @@ struct MixerAudio::Impl {
   std::deque<Pending> pending;
   std::set<std::string> requested;
   std::set<std::string> loaded;
+  // The sound each voice last started, so a track nobody plays any more can be let go.
+  std::array<std::string, kVoiceCount> started;
 };
 
 namespace {
 int mixVolume(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME)); }
+
+// Every sound file is 22 050 Hz mono. Mixing at their rate keeps a decoded sound at twice its
+// file's size (stereo) where 44 100 Hz made it four times; the system resamples the mix.
+constexpr int kMixRate = 22050;
+constexpr int kMixBufferFrames = 512;  // about 23 ms, as 1024 frames were at 44 100 Hz
+
+// Music tracks run for a minute each: they are decoded when a track starts and let go when it
+// stops, so only the tracks playing are held, not all seven (12 MB).
+bool decodedOnStart(const SoundTable& table, const std::string& name) {
+  const auto it = table.find(name);
+  return it != table.end() && it->second.group == kMusicGroup;
+}
+
+// SDL_mixer converts into a buffer sized for its widest intermediate step (float samples),
+// about twice what the converted sound needs; the rest would stay resident for the game's life.
+Mix_Chunk* decode(const std::string& path) {
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (chunk && chunk->allocated && chunk->alen > 0) {
+    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen))
+      chunk->abuf = static_cast<Uint8*>(fitted);
+  }
+  return chunk;
+}
 
 void applyPan(int channel, double pan) {
   const double l = std::min(1.0, 1.0 - pan), r = std::min(1.0, 1.0 + pan);
@@ -52,7 +80,7 @@ MixerAudio::MixerAudio(SoundTable table, std::ostream* messages)
     return;
   }
   impl_->sdlInit = true;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (Mix_OpenAudio(kMixRate, MIX_DEFAULT_FORMAT, 2, kMixBufferFrames) != 0) {
     takeLibraryLog();
     reportOnce("device", std::string("no audio device (") + Mix_GetError() + "); playing silently");
     return;
@@ -105,10 +133,12 @@ void MixerAudio::loadSome(int budget) {
   while (!impl_->pending.empty()) {
     auto& p = impl_->pending.front();
     while (!p.names.empty() && budget != 0) {
-      double ignored = 0;
-      backendReady(p.names.front(), &ignored);
+      if (!decodedOnStart(table(), p.names.front())) {
+        double ignored = 0;
+        backendReady(p.names.front(), &ignored);
+        if (budget > 0) --budget;
+      }
       p.names.pop_front();
-      if (budget > 0) --budget;
     }
     if (!p.names.empty()) return;
     impl_->loaded.insert(p.group);
@@ -123,7 +153,7 @@ bool MixerAudio::backendReady(const std::string& name, double* lengthMs) {
   if (it == impl_->chunks.end()) {
     const auto entry = table().find(name);
     if (entry == table().end()) return false;
-    Mix_Chunk* chunk = Mix_LoadWAV(entry->second.path.c_str());
+    Mix_Chunk* chunk = decode(entry->second.path);
     if (!chunk)
       reportOnce("file:" + name, "cannot load " + entry->second.path + " (" + Mix_GetError() + ")");
     it = impl_->chunks.emplace(name, chunk).first;
@@ -135,15 +165,40 @@ bool MixerAudio::backendReady(const std::string& name, double* lengthMs) {
 
 bool MixerAudio::backendStart(int voice, const Voice& v) {
   if (!impl_->open) return true;
-  Mix_Chunk* chunk = impl_->chunks[v.name];
+  const auto it = impl_->chunks.find(v.name);
+  Mix_Chunk* chunk = it == impl_->chunks.end() ? nullptr : it->second;
   if (!chunk) return false;
+  std::string previous = std::move(impl_->started[voice]);
+  impl_->started[voice] = v.name;
+  if (!previous.empty() && previous != v.name) letGoIfUnplayed(previous);
   Mix_Volume(voice, mixVolume(v.volume));
   applyPan(voice, v.pan);
   return Mix_PlayChannel(voice, chunk, v.loop ? -1 : 0) == voice;
 }
 
 void MixerAudio::backendStop(int voice) {
-  if (impl_->open) Mix_HaltChannel(voice);
+  if (!impl_->open) return;
+  Mix_HaltChannel(voice);
+  letGoIfUnplayed(std::exchange(impl_->started[voice], std::string()));
+}
+
+void MixerAudio::letGoIfUnplayed(const std::string& name) {
+  if (name.empty() || !decodedOnStart(table(), name)) return;
+  for (int i = 0; i < kVoiceCount; ++i)
+    if (impl_->started[i] == name && Mix_Playing(i)) return;
+  const auto it = impl_->chunks.find(name);
+  if (it == impl_->chunks.end()) return;
+  for (int i = 0; i < kVoiceCount; ++i)
+    if (impl_->started[i] == name) impl_->started[i].clear();
+  if (it->second) Mix_FreeChunk(it->second);
+  impl_->chunks.erase(it);
+}
+
+std::size_t MixerAudio::decodedBytes() const {
+  std::size_t total = 0;
+  for (const auto& [name, chunk] : impl_->chunks)
+    if (chunk && chunk->abuf) total += chunk->allocated ? malloc_usable_size(chunk->abuf) : chunk->alen;
+  return total;
 }
 
 void MixerAudio::backendSetVolume(int voice, double volume, double pan) {

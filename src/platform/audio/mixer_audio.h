@@ -1,11 +1,13 @@
 #pragma once
 // The real audio backend, on SDL2_mixer: one mixer channel per voice, group files loaded a few
-// per frame in beginFrame (or all at once with finishLoading). One process-wide audio device:
+// per frame in beginFrame (or all at once with finishLoading); music tracks are decoded when they
+// start and let go when they stop. One process-wide audio device:
 // make one MixerAudio at a time.
 //
 // When the audio device cannot open (no sound card, SDL_AUDIODRIVER=dummy off), it says so
 // once and goes silent: groups still load, sounds still get handles and run for their
 // table length, exactly as in the recorder.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@ class MixerAudio : public Audio {
   bool silent() const;
   // Loads every file still pending now.
   void finishLoading();
+  // Bytes held by decoded sounds (what the process keeps for them).
+  std::size_t decodedBytes() const;
   void beginFrame() override;
 
  protected:
@@ -38,6 +42,7 @@ class MixerAudio : public Audio {
  private:
   struct Impl;
   void loadSome(int budget);
+  void letGoIfUnplayed(const std::string& name);
   void reportLibraryLog();
   std::unique_ptr<Impl> impl_;
 };
