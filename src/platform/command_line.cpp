@@ -33,7 +33,7 @@ const char* usage() {
          "  --frames N           stop after N frames\n"
          "  --screenshot F.png   with --frames: save the last frame's picture\n"
          "  --data-dir DIR       keep the profile and settings in DIR\n"
-         "  --input FILE         play scripted input (with --headless; see docs/input-format.md)\n"
+         "  --input FILE         play scripted input instead of the mouse and keys (see docs/input-format.md)\n"
          "  --notification TAG   start as if the reminder with this tag was opened\n"
          "  --seed N             fix the random generator's seed\n"
          "  --window WxH         window size in pixels (default 540x960)\n"
@@ -102,8 +102,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       return refuse("unknown option " + plat::quoted(a) + "\n" + usage());
     }
   }
-  if (!o.inputFile.empty() && !o.headless)
-    return refuse("--input plays scripted input only with --headless");
   if (!o.screenshot.empty() && o.frames < 0) return refuse("--screenshot needs --frames");
   return c;
 }

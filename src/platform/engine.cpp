@@ -271,8 +271,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     });
   }
 
-  // Input first, so every later part of the frame sees this frame's touches.
-  if (options_.headless) {
+  // Input first, so every later part of the frame sees this frame's touches. A script plays
+  // in a window too, for benchmarks of the real renderer; the window then only closes the game.
+  if (options_.headless || !options_.inputFile.empty()) {
     auto s = std::make_unique<input::ScriptedInput>();
     scripted_ = s.get();
     if (!options_.inputFile.empty() && !s->loadFile(options_.inputFile)) {
@@ -384,7 +385,7 @@ Engine::~Engine() {
 
 void Engine::pumpWindowEvents() {
   if (!window_) return;
-  auto* sdl = static_cast<input::SdlInput*>(input_.get());
+  auto* sdl = scripted_ ? nullptr : static_cast<input::SdlInput*>(input_.get());
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) quit_ = true;
@@ -394,7 +395,7 @@ void Engine::pumpWindowEvents() {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
         device_->setPaused(false);
     }
-    sdl->handleEvent(e);
+    if (sdl) sdl->handleEvent(e);
   }
   int w = 0, h = 0;
   SDL_GetWindowSize(window_->gl->window(), &w, &h);

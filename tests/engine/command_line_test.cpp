@@ -48,7 +48,6 @@ TEST(CommandLine, RefusesJunkWithAMessage) {
       {{"--seed", "1.5"}, "--seed takes a whole number"},
       {{"--os", "beos"}, "--os takes windows, android or ios"},
       {{"--frames"}, "--frames needs a value"},
-      {{"--input", "s.txt"}, "only with --headless"},
       {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
       {{"--headless", "--input", ""}, "--input needs a file name"},
       {{"--bogus\x1b[2J"}, "unknown option \"--bogus\\x1b[2J\""},

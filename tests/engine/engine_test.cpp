@@ -59,21 +59,27 @@ TEST(Engine, HeadlessRunsTheFramesAndInstallsEveryPart) {
   EXPECT_EQ(plat::sys().files, nullptr);
 }
 
+// Headless and in a window alike (the benchmarks of the real renderer play scripts).
 TEST(Engine, ScriptedInputFileReachesInstances) {
-  TempDir temp;
-  const auto dir = temp.path;
-  const auto script = dir / "input.txt";
-  std::ofstream(script) << "# tap twice\n3 down 0 100 200\n4 up 0 100 200\n10 down 0 5 5\n10 up 0 5 5\n";
-  plat::EngineOptions o;
-  o.headless = true;
-  o.frames = 15;
-  o.dataDir = dir / "data";
-  o.inputFile = script.string();
-  plat::Engine e(o);
-  ASSERT_TRUE(e.ok()) << e.error();
-  auto* w = e.runtime().create<TouchWatcher>(0, 0);
-  e.run();
-  EXPECT_EQ(w->pressedAt, (std::vector<std::uint64_t>{3, 10}));
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "headless" : "window");
+    TempDir temp;
+    const auto dir = temp.path;
+    const auto script = dir / "input.txt";
+    std::ofstream(script) << "# tap twice\n3 down 0 100 200\n4 up 0 100 200\n10 down 0 5 5\n10 up 0 5 5\n";
+    plat::EngineOptions o;
+    o.headless = headless;
+    o.unthrottled = true;
+    o.frames = 15;
+    o.dataDir = dir / "data";
+    o.inputFile = script.string();
+    plat::Engine e(o);
+    ASSERT_TRUE(e.ok()) << e.error();
+    auto* w = e.runtime().create<TouchWatcher>(0, 0);
+    e.run();
+    EXPECT_EQ(w->pressedAt, (std::vector<std::uint64_t>{3, 10}));
+  }
 }
 
 TEST(Engine, ReportsABadInputFile) {
