@@ -107,7 +107,9 @@ void makePanelPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   const int back = g.sprite("spr_settings_background");
   const int w = g.spriteWidth(back), h = g.spriteHeight(back);
   if (w <= 0 || h <= 0) return;
-  c.settingsSurface = g.surfaceCreate(w, h);
+  // Only ever shown on the screen: at the window's resolution, a small window holds the panel
+  // and its background at the size it sees them.
+  c.settingsSurface = g.surfaceCreateForScreen(w, h);
   if (!g.surfaceSetTarget(c.settingsSurface)) return;
   g.drawClear(plat::gfx::c_black, 0);
   g.drawSpriteStretched(back, 0, 0, 0, w, h);
