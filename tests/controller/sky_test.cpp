@@ -101,8 +101,9 @@ TEST_F(GameTest, StreamsRunAboveTheThirdStopWithTheirChanceAndStopBelowIt) {
       EXPECT_EQ(e.shape, plat::gfx::EmitterShape::Line);
       EXPECT_EQ(e.xmin, 0);
       EXPECT_EQ(e.xmax, g.rt().room.width);
-      EXPECT_EQ(e.ymin, stop2 - k.above - 100);
-      EXPECT_EQ(e.ymax, stop2 - k.above - 50);
+      // From the left at the top - 50 to the right at the top - 100.
+      EXPECT_EQ(e.ymin, stop2 - k.above - 50);
+      EXPECT_EQ(e.ymax, stop2 - k.above - 100);
     }
   }
   // Particles made above the view fall straight down and fade; the systems are drawn by hand.

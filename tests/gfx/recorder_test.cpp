@@ -435,6 +435,18 @@ TEST(Particles, FreedSlotsServeNewcomersAndStaleIdsReachNothing) {
   }
 }
 
+TEST(Particles, ALineEmitterRunsFromItsFirstEndToItsSecond) {
+  Particles p(3);
+  const int sys = p.systemCreate(), t = p.typeCreate();
+  p.typeLife(t, 1000, 1000);
+  const int em = p.emitterCreate(sys);
+  // Lower on the left, higher on the right: the ends are not in sorted order.
+  p.emitterRegion(sys, em, 0, 1000, 500, 400, EmitterShape::Line, Distribution::Uniform);
+  p.emitterBurst(sys, em, t, 50);
+  ASSERT_EQ(p.count(sys), 50);
+  for (const auto& q : p.system(sys)->particles) EXPECT_NEAR(q.y, 500 - q.x / 10, 1e-6) << q.x;
+}
+
 TEST(Particles, MotionSpeedGravitySizeAndAlphaOverLife) {
   Particles p(3);
   int sys = p.systemCreate();

@@ -239,10 +239,12 @@ bool Particles::emitterExists(int s, int e) const { return const_cast<Particles*
 void Particles::emitterRegion(int s, int e, double xmin, double xmax, double ymin, double ymax, EmitterShape shape,
                               Distribution dist) {
   if (auto* p = em(s, e)) {
-    p->xmin = std::min(xmin, xmax);
-    p->xmax = std::max(xmin, xmax);
-    p->ymin = std::min(ymin, ymax);
-    p->ymax = std::max(ymin, ymax);
+    // Kept as given: a line runs from its first end to its second, and the other shapes are
+    // symmetric about the centre either way.
+    p->xmin = xmin;
+    p->xmax = xmax;
+    p->ymin = ymin;
+    p->ymax = ymax;
     p->shape = shape;
     p->dist = dist;
   }

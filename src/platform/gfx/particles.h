@@ -51,6 +51,7 @@ struct Particle {
 
 struct Emitter {
   bool alive = true;
+  // The region as given, unsorted: a line runs from (xmin, ymin) to (xmax, ymax).
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   EmitterShape shape = EmitterShape::Rectangle;
   Distribution dist = Distribution::Uniform;
