@@ -24,6 +24,9 @@ inline constexpr Key kMusic{"Music", 1};                          // music volum
 double read(const Key& key);
 // A 0/1 switch: 1 only for a stored 1 (or a default of 1 when absent), else 0.
 int readFlag(const Key& key);
+// A toggle's state as stored: 0 and 1 as they are, any other number as a whole number other
+// than 0 (a fraction never reads as 0).
+int readState(const Key& key);
 // A volume, clamped to 0..1.
 double readVolume(const Key& key);
 bool has(const Key& key);

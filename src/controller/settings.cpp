@@ -148,7 +148,7 @@ void scr_init_settings(obj_ctrl& c) {
   placeButton(c.settingsRate, x0 + panelW / 2, y0 + kRateY + (c.gameState == 1 ? kRowStep : 0),
               "spr_settings_rate");
 
-  c.settingsAnalyticsOn.Index = opts::readFlag(opts::kAnalytics);
+  c.settingsAnalyticsOn.Index = opts::readState(opts::kAnalytics);
   c.settingsNotifications.Index = opts::readFlag(opts::kPushNotifications);
   c.settingsPerformance.Index = opts::readFlag(opts::kLowQualityMode);
   global.settingsSoundFX = opts::readVolume(opts::kSoundFX);

@@ -255,6 +255,28 @@ TEST_F(GameTest, TogglesFlipWriteAndTakeEffect) {
   EXPECT_EQ(g2.ctrl().fpsTestActive, 0);
 }
 
+// A hand-edited consent other than 0 or 1 is shown as read, as set, and a tap clears it.
+TEST_F(GameTest, AnalyticsToggleKeepsAHandEditedValueAndFlipsItToOff) {
+  for (double stored : {2.0, 0.5, -3.0}) {
+    TempDir dir;
+    {
+      plat::files::Files f(dir.path);
+      f.iniWriteReal(opts::kFile, opts::kSection, "Analytics", stored);
+    }
+    dir_ = dir.path;
+    Game& g = title(launch());
+    g.engine->settings().trackingId = "UA-test";
+    openOverTitle(g);
+    obj_ctrl& c = g.ctrl();
+    EXPECT_NE(c.settingsAnalyticsOn.Index, 0) << stored;
+    tap(g, c.settingsAnalyticsOn);
+    EXPECT_EQ(c.settingsAnalyticsOn.Index, 0) << stored;
+    EXPECT_EQ(iniGet(g, "Analytics"), 0) << stored;
+    EXPECT_FALSE(g.engine->analytics().started()) << stored;
+    game_.reset();
+  }
+}
+
 TEST_F(CloudPanelTest, CloudButtonsTakeTheSignInAndLoginRoad) {
   enum Who { SignedOut, SignedIn, LoggedIn, Debug };
   for (Who who : {SignedOut, SignedIn, LoggedIn, Debug}) {
