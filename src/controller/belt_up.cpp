@@ -224,8 +224,7 @@ void scr_belt_up_draw_gui(obj_ctrl& c) {
   const int clothing = ch ? ch->clothingIDDisplay : -1;
   double fx, fy;
   scr_belt_up_figure(c, fx, fy);
-  scr_draw_character(fx, fy, 1, 1, mask, 1, clothing, c.beltUpBelt);
-  if (mask == -1) scr_draw_character_face(fx, fy, c.beltUpFaceAnim, 1, 1, 0, 1);
+  outfit::drawFigure(fx, fy, 1, 1, mask, 1, clothing, c.beltUpBelt, {c.beltUpFaceAnim});
   // 5.
   if (c.beltUpWait >= 180 && c.beltUpSystem >= 0) g->partDraw(c.beltUpSystem);
 }

@@ -252,8 +252,7 @@ void buildCharacter(int& surface, int& sprite, double angle) {
     return;
   }
   g->drawClear(plat::gfx::c_black, 0);
-  scr_draw_character(600, 450, 1, 1, -1, 1, 8, 9);
-  scr_draw_character_face(600, 450, 0, 1, 1, angle, 0.85);
+  outfit::drawFigure(600, 450, 1, 1, -1, 1, 8, 9, {0, angle, 0.85});
   g->surfaceResetTarget();
   sprite = g->spriteCreateFromSurface(surface, 0, 0, 1200, 900, 600, 450);
 }

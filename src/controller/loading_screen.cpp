@@ -119,9 +119,8 @@ void makeCharacterPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   if (!g.surfaceSetTarget(surf)) return;
   g.drawClear(plat::gfx::c_black, 0);
   const double x = kCharacterW / 2.0, y = kCharacterH / 2.0;
-  scr_draw_character(x, y, 1, 1, c.loadingScreenCharacterMask, 1, c.loadingScreenCharacterClothing,
+  outfit::drawFigure(x, y, 1, 1, c.loadingScreenCharacterMask, 1, c.loadingScreenCharacterClothing,
                      c.loadingScreenCharacterBelt);
-  if (c.loadingScreenCharacterMask == -1) scr_draw_character_face(x, y, 0, 1, 1, 0, 1);
   g.surfaceResetTarget();
   c.loadingScreenCharacterSprite =
       g.spriteCreateFromSurface(surf, 0, 0, kCharacterW, kCharacterH, kCharacterW / 2, kCharacterH / 2);

@@ -94,8 +94,7 @@ bool composeAndSave(obj_ctrl& c, plat::gfx::Renderer& g, const Look& look) {
                             kLevelTextScale, kLevelTextScale, 0);
     }
 
-    scr_draw_character(W / 2, H / 2, kCharacterScale, kCharacterScale, look.mask, 1, look.clothing, look.belt);
-    if (look.mask == -1) scr_draw_character_face(W / 2, H / 2, 0, kCharacterScale, kCharacterScale, 0, 1);
+    outfit::drawFigure(W / 2, H / 2, kCharacterScale, kCharacterScale, look.mask, 1, look.clothing, look.belt);
 
     if (plate >= 0 && g.surfaceExists(plate)) {
       const double pw = g.surfaceWidth(plate), ph = g.surfaceHeight(plate);
@@ -147,7 +146,7 @@ void scr_share_compose(obj_ctrl& c) {
 
   if (!saved) {
     // The text still goes; the player learns why it comes without the picture.
-    const std::string why = "The share picture could not be saved, so only the text is shared.";
+    const std::string why = kShareTextOnlyMessage;
     plat::rt().print(why);
     if (p.messages) p.messages->show(why);
   }

@@ -12,6 +12,9 @@ inline constexpr const char* kSharePictureFile = "tempSharePic.png";
 // once its alarm stands at kShareComposeAt or less (the third frame after the tap).
 inline constexpr int kShareReleaseFrames = 5;
 inline constexpr int kShareComposeAt = 2;
+// Shown when the picture cannot be saved and the text goes alone.
+inline constexpr const char* kShareTextOnlyMessage =
+    "The share picture could not be saved, so only the text is shared.";
 
 // One start for both share buttons: flags, the share controller's alarm, the sheet's popover
 // region and the caller's analytics event ("PreScreen" or "EndScreen" / "Share"). A share

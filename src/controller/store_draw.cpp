@@ -193,9 +193,7 @@ void drawPrompt(obj_ctrl& c, plat::gfx::Renderer& g) {
   const int id = c.storeID[at(w)][at(j)];
   (w == 0 ? clothing : w == 1 ? mask : belt) = id;
   const double s = kPromptCharacterScale, y = cy + kPromptCharacterDy;
-  scr_draw_character(cx, y, s, s, mask, 1, clothing, belt);
-  if (mask == -1)
-    scr_draw_character_face(cx, y, c.storeConfirmIndex, s / global.setCharacterScale, s / global.setCharacterScale, 0, 1);
+  outfit::drawFigure(cx, y, s, s, mask, 1, clothing, belt, {static_cast<double>(c.storeConfirmIndex)});
   drawPrice(g, cx, cy + kPromptPriceDy, c.storeCost[at(w)][at(j)], 1);
   g.drawSpriteExt(sprite("spr_store_popup_are_you"), 0, cx, cy + kPromptQuestionDy, 1, 1, 0, c_white, 1);
 }

@@ -281,11 +281,8 @@ void scr_title_draw_scene(obj_ctrl& c) {
       g->drawSprite(sprite("spr_new_store"), sine > 0 ? 0 : 1, sb.X + 120, sb.T - 40 + 10 * sine);
     g->drawSpriteExt(sprite("spr_store_button_text"), 0, sb.X, sb.T + 20, 0.4, 0.4, 0, plat::gfx::c_white, 1);
     drawSign(c, p);
-    scr_draw_character(sb.X, sb.Y, kButtonCharacterScale * sb.ScaleX, kButtonCharacterScale * sb.ScaleY,
+    outfit::drawFigure(sb.X, sb.Y, kButtonCharacterScale * sb.ScaleX, kButtonCharacterScale * sb.ScaleY,
                        c.storeButtonMask, 1, c.storeButtonClothing, c.storeButtonBelt);
-    if (c.storeButtonMask == -1)
-      scr_draw_character_face(sb.X, sb.Y, 0, kButtonCharacterScale * sb.ScaleX / global.setCharacterScale,
-                              kButtonCharacterScale * sb.ScaleY / global.setCharacterScale, 0, 1);
     ui::draw(c.nextLevel, sprite("spr_play"), c.nextLevel.Clicked == 1 ? 1 : 0, 1);
   }
   drawBalance(c, p);

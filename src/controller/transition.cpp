@@ -49,8 +49,7 @@ void makePicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   const int surf = g.surfaceCreateForScreen(kPictureW, kPictureH);
   if (!g.surfaceSetTarget(surf)) return;
   g.drawClear(plat::gfx::c_black, 0);
-  scr_draw_character(kPictureW / 2.0, kPictureH / 2.0, 1, 1, mask, 1, clothing, belt);
-  if (mask == -1) scr_draw_character_face(kPictureW / 2.0, kPictureH / 2.0, 0, 1, 1, 0, 1);
+  outfit::drawFigure(kPictureW / 2.0, kPictureH / 2.0, 1, 1, mask, 1, clothing, belt);
   g.surfaceResetTarget();
   c.transitionScreenCharacterSprite =
       g.spriteCreateFromSurface(surf, 0, 0, kPictureW, kPictureH, kPictureW / 2, kPictureH / 2);

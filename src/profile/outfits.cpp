@@ -70,3 +70,17 @@ void scr_draw_character_face(double x, double y, double frame, double sx, double
   g->drawSpriteExt(g->sprite("spr_face"), frame, x + dx * std::cos(a), y - dy * std::sin(a),
                    global.setCharacterScale * sx, global.setCharacterScale * sy, angle, plat::gfx::c_white, alpha);
 }
+
+namespace outfit {
+
+void drawFigure(double x, double y, double sx, double sy, int mask, double alpha, int clothing, int belt,
+                Face face) {
+  scr_draw_character(x, y, sx, sy, mask, alpha, clothing, belt);
+  if (mask == -1) drawFace(x, y, face.frame, sx, sy, face.angle, face.alpha < 0 ? alpha : face.alpha);
+}
+
+void drawFace(double x, double y, double frame, double sx, double sy, double angle, double alpha) {
+  scr_draw_character_face(x, y, frame, sx / global.setCharacterScale, sy / global.setCharacterScale, angle, alpha);
+}
+
+}  // namespace outfit

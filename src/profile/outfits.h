@@ -35,3 +35,21 @@ void scr_draw_character(double x, double y, double xscale, double yscale, int ma
 // The face of a character drawn at (x, y); angle in degrees counter-clockwise.
 void scr_draw_character_face(double x, double y, double frame, double xscale, double yscale, double angle,
                              double alpha);
+
+// Every figure goes through these two, so its face always takes its body's scale: the face
+// picture is made for a body at `global.setCharacterScale`.
+namespace outfit {
+
+struct Face {
+  double frame = 0;
+  double angle = 0;   // degrees counter-clockwise
+  double alpha = -1;  // below 0: the body's
+};
+
+// A character in its outfit at (x, y), scale (sx, sy), and its face when it wears no mask.
+void drawFigure(double x, double y, double sx, double sy, int mask, double alpha, int clothing, int belt,
+                Face face = {});
+// The face for a body (or a picture composed from one at scale 1) drawn at scale (sx, sy).
+void drawFace(double x, double y, double frame, double sx, double sy, double angle, double alpha);
+
+}  // namespace outfit

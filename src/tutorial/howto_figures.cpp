@@ -193,5 +193,5 @@ void scr_draw_howto_figure(const obj_character_parent& who, double sx, double sy
   const double syScale = global.setCharacterScale * who.image_yscale;
   g->drawSpriteExt(who.characterSprite, 0, sx, sy, sxScale, syScale, -rot, plat::gfx::c_white, who.image_alpha);
   if (who.maskIDDisplay == -1)
-    scr_draw_character_face(sx, sy, who.faceFrame(), who.image_xscale, who.image_yscale, -rot, who.image_alpha);
+    outfit::drawFace(sx, sy, who.faceFrame(), sxScale, syScale, -rot, who.image_alpha);
 }

@@ -301,7 +301,9 @@ void obj_character_parent::onDraw() {
   const double px = drawX(), py = drawY();
   g->drawSpriteExt(characterSprite, 0, px, py, global.setCharacterScale * image_xscale,
                    global.setCharacterScale * image_yscale, -rot, plat::gfx::c_white, image_alpha);
-  if (maskIDDisplay == -1) scr_draw_character_face(px, py, faceFrame(), image_xscale, image_yscale, -rot, image_alpha);
+  if (maskIDDisplay == -1)
+    outfit::drawFace(px, py, faceFrame(), global.setCharacterScale * image_xscale, global.setCharacterScale * image_yscale,
+                     -rot, image_alpha);
 }
 
 void obj_character_parent::onDrawEnd() {

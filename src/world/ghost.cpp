@@ -224,8 +224,7 @@ void obj_character_ghost::composePicture() {
   }
   g->drawClear(plat::gfx::c_black, 0);
   const double s = global.setCharacterScale;
-  scr_draw_character(w / 2.0, h / 2.0, s, s, maskIDDisplay, 1, clothingIDDisplay, beltIDDisplay);
-  if (maskIDDisplay == -1) scr_draw_character_face(w / 2.0, h / 2.0, heldFaceFrame(), 1, 1, 0, 1);
+  outfit::drawFigure(w / 2.0, h / 2.0, s, s, maskIDDisplay, 1, clothingIDDisplay, beltIDDisplay, {static_cast<double>(heldFaceFrame())});
   g->surfaceResetTarget();
   alarm[1] = 1;
 }
