@@ -29,7 +29,6 @@ constexpr double kPedestalReady = 0.05;  // the grid takes touches once the pede
 constexpr double kScrollRest = 0.13;
 constexpr int kBurst = 10;
 constexpr int kPurchasePriority = 80;
-constexpr const char* kSaveFailed = "The purchase could not be saved. Your shurikens were not spent.";
 
 using std::size_t;
 size_t at(int i) { return static_cast<size_t>(i); }
@@ -247,7 +246,7 @@ void confirmPrompt(obj_ctrl& c, int j, int pic) {
   map.set(c.storeStringIDEquip[at(w)], c.storeID[at(w)][at(j)]);
   if (!map.save()) {
     // Nothing is reported as bought that the profile does not hold: the prompt stays.
-    if (plat::services::MessageBox* m = plat::sys().messages) m->show(kSaveFailed);
+    if (plat::services::MessageBox* m = plat::sys().messages) m->show(kStoreSaveFailed);
     return;
   }
   analytics("Purchase_" + assetName(pic));

@@ -16,6 +16,8 @@ inline constexpr int kStoreTabs = 3;       // 0 clothes, 1 masks, 2 belts
 inline constexpr int kStoreMaxItems = 19;  // the largest tab's items
 inline constexpr int kStoreCells = 6;      // items a page shows, 3 columns of 2 rows
 inline constexpr double kStoreScrollY = 340;  // the scroll's centre, screen space
+// Shown when a purchase cannot be written to the profile.
+inline constexpr const char* kStoreSaveFailed = "The purchase could not be saved. Your shurikens were not spent.";
 
 struct StoreState {
   // The pedestal scene's scale: 0.75 at the title's rest, growing to pedistalScaleToSet here.

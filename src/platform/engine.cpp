@@ -89,8 +89,9 @@ class Engine::Overlay : public FrameHooks {
     const auto* asking = dialog_.current();
     if (!clip.showing && shown.empty() && !asking) return;
     if (font_ < 0) {
-      // The outlined capitals, with the glyph order and separation their manifest entry gives.
-      const int spr = r_.sprite("spr_font_outline");
+      // The outlined capitals with every other printable character a message may carry (paths,
+      // punctuation), in the glyph order and separation their manifest entry gives.
+      const int spr = r_.sprite("spr_font_message");
       if (const auto* f = r_.registry().fontForSprite(spr))
         font_ = r_.fontAddSprite(spr, f->glyphs, true, f->separation);
     }
@@ -115,8 +116,7 @@ class Engine::Overlay : public FrameHooks {
     constexpr double kScale = 0.55;
     double y = 90;
     for (const auto& m : shown) {
-      std::string text = m.text;
-      for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string text = drawable(m.text);
       const std::string wrapped = wrap(text, (w - 200) / kScale);
       const double h = r_.stringHeight(wrapped) * kScale + 60;
       r_.drawRectangle(60, y, w - 60, y + h, gfx::c_black, 0.75);
@@ -125,8 +125,7 @@ class Engine::Overlay : public FrameHooks {
     }
     if (asking) {
       // The caption over a box holding what has been typed, with a cursor after it.
-      std::string caption = asking->caption;
-      for (auto& c : caption) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string caption = drawable(asking->caption);
       const double top = h / 2 - 160, bottom = h / 2 + 160;
       r_.drawRectangle(80, top, w - 80, bottom, gfx::c_black, 0.85);
       r_.drawTextTransformed(w / 2, top + 80, caption, kScale, kScale, 0);
@@ -141,28 +140,62 @@ class Engine::Overlay : public FrameHooks {
   }
 
  private:
-  // Breaks the text at blanks so no line is wider than `width` in the current font.
+  // The text in capitals, with any character the font has no glyph for (a byte of a name
+  // outside ASCII, say) shown as "?" rather than dropped.
+  std::string drawable(const std::string& text) const {
+    const gfx::Font* f = r_.fontInfo(font_);
+    std::string out = text;
+    for (auto& c : out) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (f && c != '\n' && f->glyphs.find(c) == std::string::npos) c = '?';
+    }
+    return out;
+  }
+
+  // Breaks the text at blanks (and where it breaks lines itself) so no line is wider than
+  // `width` in the current font; a word wider than that (a long path) is cut, after a "/" where
+  // one allows it.
   std::string wrap(const std::string& text, double width) const {
     std::string out, line, word;
+    auto endLine = [&] {
+      out += (out.empty() ? "" : "\n") + line;
+      line.clear();
+    };
     auto flush = [&](const std::string& w) {
       const std::string tried = line.empty() ? w : line + " " + w;
       if (!line.empty() && r_.stringWidth(tried) > width) {
-        out += (out.empty() ? "" : "\n") + line;
+        endLine();
         line = w;
       } else {
         line = tried;
       }
     };
+    auto flushWord = [&] {
+      while (word.size() > 1 && r_.stringWidth(word) > width) {
+        std::size_t n = 1;
+        while (n < word.size() && r_.stringWidth(word.substr(0, n + 1)) <= width) ++n;
+        const std::size_t slash = word.rfind('/', n - 1);
+        if (slash != std::string::npos && slash > 0) n = slash + 1;
+        if (!line.empty()) endLine();
+        line = word.substr(0, n);
+        endLine();
+        word.erase(0, n);
+      }
+      if (!word.empty()) flush(word);
+      word.clear();
+    };
     for (char c : text) {
       if (c == ' ') {
-        if (!word.empty()) flush(word);
-        word.clear();
+        flushWord();
+      } else if (c == '\n') {
+        flushWord();
+        endLine();
       } else {
         word += c;
       }
     }
-    if (!word.empty()) flush(word);
-    if (!line.empty()) out += (out.empty() ? "" : "\n") + line;
+    flushWord();
+    if (!line.empty()) endLine();
     return out;
   }
 
