@@ -27,6 +27,13 @@ constexpr double kFade = 0.05;
 constexpr double kRetrySlide = 0.1;
 constexpr double kRetryRestFromBottom = 450;
 constexpr double kRateWidth = 300, kRateAbove = 20, kRateBelow = 109;
+// The panel's lines, as parts of its height; the buttons' row stands on its bottom edge, so its
+// text keeps to the part above them.
+constexpr double kRunLine = 0.45, kBestLine = 0.74;
+// The Rate control's stars and caption, relative to its centre; the caption lies over the
+// stars' lower half.
+constexpr double kStarsDy = 10, kRateCaptionDy = 60, kStarDx[] = {-200, -110, 0, 110, 200};
+constexpr double kRateGap = 8;  // between the buttons' row and the top of the stars
 
 
 using sprites::height;
@@ -47,6 +54,7 @@ void releasePictures() {
 
 double retryPanelH() { return height("spr_post_game_retry_zone"); }
 
+// The confirm button in the lower half of the offer, whose upper half holds its wording and price.
 void placeRetryButton(obj_ctrl& c) {
   c.postGameRetryButton.move(guiW() / 2, c.postGameRetryY + retryPanelH() / 4,
                              width("spr_post_game_retry_zone_confirm"),
@@ -125,15 +133,15 @@ void composePanel(obj_ctrl& c) {
 
   format(2, 1, plat::gfx::c_white, global.outlineFont);
   g->drawText(w / 2.0, 60, "OUCH!");
-  feet(w / 2.0, h * 0.45, -1, run, 1.5);
+  feet(w / 2.0, h * kRunLine, -1, run, 1.5);
   // The best line: caption and number side by side, smaller than the run's height.
   const double s = 0.8;
   const double capW = g->stringWidth("BEST: ", global.outlineFont) * s;
   const double numW = (g->stringWidth(std::to_string(best), global.styleLetterFont) + ftW) * s;
   const double left = w / 2.0 - (capW + numW) / 2;
   format(1, 2, plat::gfx::c_white, global.outlineFont);
-  g->drawTextTransformed(left, h * 0.75, "BEST:", s, s, 0);
-  feet(0, h * 0.75, left + capW, best, s);
+  g->drawTextTransformed(left, h * kBestLine, "BEST:", s, s, 0);
+  feet(0, h * kBestLine, left + capW, best, s);
   g->surfaceResetTarget();
 }
 
@@ -152,13 +160,16 @@ void scr_init_post_game(obj_ctrl& c) {
   c.postGameSurface = -1;
   c.postGameRetryY = H + retryPanelH() / 2;
 
-  const double rowY = c.postGameY + height("spr_post_game_menu") / 2 + 90;
+  // The row on the panel's bottom edge and the Rate control just under it, so that the zone
+  // retry offer, resting at H - 450, covers none of them.
+  const double rowY = c.postGameY + height("spr_post_game_menu") / 2;
   const double rw = width("spr_post_game_button_replay");
   c.postGameReplay.place(W / 2, rowY, rw, height("spr_post_game_button_replay"));
   const double hw = width("spr_post_game_button_home"), sw = width("spr_post_game_button_share");
   c.postGameHome.place(W / 2 - rw / 2 - 40 - hw / 2, rowY, hw, height("spr_post_game_button_home"));
   c.postGameShare.place(W / 2 + rw / 2 + 40 + sw / 2, rowY, sw, height("spr_post_game_button_share"));
-  const double rateY = rowY + height("spr_post_game_button_replay") / 2 + 70;
+  const double rateY =
+      rowY + height("spr_post_game_button_replay") / 2 + kRateGap + height("spr_post_game_big_star") / 2 - kStarsDy;
   c.postGameRate.placeBox(W / 2, rateY, W / 2 - kRateWidth / 2, rateY - kRateAbove, W / 2 + kRateWidth / 2,
                           rateY + kRateBelow);
   c.postGameRetryButton.place(W / 2, c.postGameRetryY, width("spr_post_game_retry_zone_confirm"),
@@ -235,16 +246,13 @@ void scr_post_game_draw_gui(obj_ctrl& c) {
 
   // Five stars, biggest in the middle, and the caption over them, all squashing together.
   const ui::Button& r = c.postGameRate;
-  const double sx = r.ScaleX, sy = r.ScaleY, starY = r.Y + 10 * sy;
-  const struct {
-    const char* name;
-    double dx;
-  } stars[] = {{"spr_post_game_small_star", -250}, {"spr_post_game_star_middle", -140},
-               {"spr_post_game_big_star", 0},      {"spr_post_game_star_middle", 140},
-               {"spr_post_game_small_star", 250}};
-  for (const auto& s : stars)
-    g->drawSpriteExt(sprite(s.name), 0, r.X + s.dx * sx, starY, sx, sy, 0, plat::gfx::c_white, a);
-  g->drawSpriteExt(sprite("spr_post_game_rate_us"), 0, r.X, r.Y + 70 * sy, sx, sy, 0, plat::gfx::c_white, a);
+  const double sx = r.ScaleX, sy = r.ScaleY, starY = r.Y + kStarsDy * sy;
+  const char* stars[] = {"spr_post_game_small_star", "spr_post_game_star_middle", "spr_post_game_big_star",
+                         "spr_post_game_star_middle", "spr_post_game_small_star"};
+  for (int i = 0; i < 5; ++i)
+    g->drawSpriteExt(sprite(stars[i]), 0, r.X + kStarDx[i] * sx, starY, sx, sy, 0, plat::gfx::c_white, a);
+  g->drawSpriteExt(sprite("spr_post_game_rate_us"), 0, r.X, r.Y + kRateCaptionDy * sy, sx, sy, 0, plat::gfx::c_white,
+                   a);
 
   if (c.postGameRetry == 1) {
     g->drawSpriteExt(sprite("spr_post_game_retry_zone"), 0, W / 2, c.postGameRetryY, 1, 1, 0, plat::gfx::c_white,

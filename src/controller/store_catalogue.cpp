@@ -82,7 +82,7 @@ constexpr double kArrowX = 100, kArrowFromBottom = 130;
 constexpr double kPromptButtonDx = 220, kPromptButtonDy = 400, kPromptButtonBox = 200;
 constexpr double kCellBox = 250;
 constexpr double kColumnGap = 300;
-constexpr double kRowTop = 1020, kRowBottom = 760;  // cell centres above the ground's top
+constexpr double kRowTop = 1100, kRowBottom = 800;  // cell centres above the ground's top
 
 void resetScreen(obj_ctrl& c) {
   c.storeMasterPageOn = 0;

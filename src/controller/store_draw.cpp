@@ -31,8 +31,11 @@ constexpr double kPartWidth[kStoreTabs] = {600, 520, 520};
 constexpr double kBeltLift = 125;
 
 constexpr double kCaptionDy = 92;       // the captions under the items
+// Belts are short pictures: their captions sit higher, so that how a locked belt is won fits
+// under its "LOCKED" and above the next row's cells.
+constexpr double kBeltCaptionDy = 80;
 constexpr double kLockedScale = 0.5;
-constexpr double kHowWonDy = 150;       // how a locked belt is won, under its caption
+constexpr double kHowWonGap = 4;        // between "LOCKED" and the picture of how a belt is won
 constexpr double kBadgeScale = 0.55, kMedalScale = 0.42;
 constexpr double kPriceScale = 0.7, kPriceShurikenScale = 0.45;
 
@@ -226,7 +229,7 @@ void scr_store_draw_captions(const obj_ctrl& c) {
     if (j < 0 || j >= n) continue;
     if (c.storeOwnedDisplay[at(w)][at(j)] != 0 || lookup(c, c.storeSlotDisplayID[at(j)]) < 0) continue;
     const int id = c.storeID[at(w)][at(j)];
-    const double x = cellX(c, cell), y = cellY(c, cell) + kCaptionDy;
+    const double x = cellX(c, cell), y = cellY(c, cell) + (w == 2 ? kBeltCaptionDy : kCaptionDy);
     const int price = c.storeCost[at(w)][at(j)];
     if (price != -1) {
       drawPrice(*g, x, y, price, alpha);
@@ -236,11 +239,14 @@ void scr_store_draw_captions(const obj_ctrl& c) {
     g->setAlpha(alpha);
     g->drawTextTransformed(x, y, "LOCKED", kLockedScale, kLockedScale, 0);
     if (w != 2) continue;
+    // How it is won, its top just under the caption.
+    const double under = y + g->stringHeight("LOCKED", global.outlineFont) * kLockedScale / 2 + kHowWonGap;
     if (const char* zone = zonePicture(id)) {
-      drawCentred(*g, sprite(zone), 0, x, cellY(c, cell) + kHowWonDy, kBadgeScale, alpha);
+      drawCentred(*g, sprite(zone), 0, x, under + g->spriteHeight(sprite(zone)) * kBadgeScale / 2, kBadgeScale, alpha);
     } else if (const char* medal = achievementPicture(id)) {
-      drawCentred(*g, sprite("spr_store_behind_achievements"), 0, x, cellY(c, cell) + kHowWonDy, kMedalScale, alpha);
-      drawCentred(*g, sprite(medal), 0, x, cellY(c, cell) + kHowWonDy, kMedalScale, alpha);
+      const double my = under + g->spriteHeight(sprite("spr_store_behind_achievements")) * kMedalScale / 2;
+      drawCentred(*g, sprite("spr_store_behind_achievements"), 0, x, my, kMedalScale, alpha);
+      drawCentred(*g, sprite(medal), 0, x, my, kMedalScale, alpha);
     }
   }
   g->setAlpha(1);

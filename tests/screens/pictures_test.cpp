@@ -12,6 +12,7 @@
 #include "game/room.h"
 #include "platform/engine.h"
 #include "platform/gfx/gl_renderer.h"
+#include "platform/services/message_box.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
 #include "support/temp_dir.h"
@@ -128,6 +129,16 @@ TEST_F(ScreenPictures, LevelUpBannerAndPostGameWithTheRetryOffer) {
   ASSERT_EQ(c.postGameRetry, 1);
   ASSERT_EQ(c.totalShurikenDisplayX, 50);
   save("post-game.png");
+}
+
+TEST_F(ScreenPictures, MessageBoxWithPunctuationAndAPath) {
+  returningProfile(487, 120);
+  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  onTitle();
+  engine_->messages().show("Performance mode activated, feel free to change back in the settings!");
+  engine_->messages().show("The picture was saved to \"/home/player/.local/share/tumblecrest/shared/share-0001.png\".");
+  step(2);
+  save("message-box.png");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // The title's Play and the post-game screen, played through touches only.
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/assets/registry.h"
 
 #include "screen_helpers.h"
 #include "support/wait.h"
@@ -169,6 +174,56 @@ TEST_F(PostGame, ZoneRetryCostsTenShurikensAndIsOfferedOncePerRoom) {
     EXPECT_EQ(c.postGameRetry, 0);
     untilLive(g);
   }
+}
+
+namespace {
+
+struct Box {
+  double l, t, r, b;
+  bool overlaps(const Box& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+  bool inside(const Box& o) const { return l >= o.l && r <= o.r && t >= o.t && b <= o.b; }
+};
+Box drawnBox(const plat::assets::Registry& reg, const plat::gfx::DrawCall& d) {
+  const auto* i = reg.spriteInfo(d.sprite);
+  const double l = d.x - i->xorig * d.xscale, t = d.y - i->yorig * d.yscale;
+  return {l, t, l + i->width * d.xscale, t + i->height * d.yscale};
+}
+
+}  // namespace
+
+TEST_F(PostGame, TheRestingRetryOfferCoversNoButtonAndEachStillActs) {
+  Game& g = afterDeath(2, 20);
+  obj_ctrl& c = g.ctrl();
+  untilLive(g);
+  g.engine->gfx().setRecording(true);
+  g.step(120);  // the offer slides up to its rest
+  ASSERT_NEAR(c.postGameRetryY, g.engine->gfx().guiHeight() - 450, 1);
+  const auto& reg = g.engine->assets();
+  const int panel = reg.sprite("spr_post_game_retry_zone"), confirm = reg.sprite("spr_post_game_retry_zone_confirm");
+  std::optional<Box> offer, button;
+  std::vector<std::pair<std::string, Box>> controls;  // every picture of the screen's four controls
+  for (const plat::gfx::DrawCall& d : g.engine->gfx().calls()) {
+    if (d.kind != plat::gfx::DrawCall::Kind::Sprite || d.target != plat::gfx::kGuiLayer) continue;
+    const std::string name = reg.spriteInfo(d.sprite) ? reg.spriteInfo(d.sprite)->name : "";
+    if (d.sprite == panel) offer = drawnBox(reg, d);
+    else if (d.sprite == confirm) button = drawnBox(reg, d);
+    else if (name.rfind("spr_post_game_", 0) == 0) controls.emplace_back(name, drawnBox(reg, d));
+  }
+  ASSERT_TRUE(offer && button);
+  EXPECT_TRUE(button->inside(*offer));
+  EXPECT_EQ(controls.size(), 9u);  // Share, Home, Replay, five stars and the Rate caption
+  for (const auto& [name, box] : controls) EXPECT_FALSE(box.overlaps(*offer)) << name;
+  for (const ui::Button* b : {&c.postGameHome, &c.postGameReplay, &c.postGameShare, &c.postGameRate})
+    EXPECT_FALSE((Box{b->L, b->T, b->R, b->B}).overlaps(*offer)) << b->X << "," << b->Y;
+
+  // Under the offer, Rate and Share act and the screen stays; Home then leaves it.
+  tapButton(g, c.postGameRate);
+  EXPECT_EQ(scr_ds_check(profile(), ds::kHasRated, 0), 1);
+  tapButton(g, c.postGameShare);
+  EXPECT_EQ(c.shareWaiting, 1);
+  const int id = c.id;
+  tapButton(g, c.postGameHome);
+  EXPECT_NE(g.ctrl().id, id);
 }
 
 TEST_F(GameTest, SpinnerAnglesTurnOnceAFrameOutsidePlayAndWrap) {

@@ -70,6 +70,14 @@ TEST(StorePictures, BeltsPageAndTheBuyPrompt) {
   ASSERT_EQ(c.storeMasterPageOn, 2);
   ASSERT_EQ(c.storePageOn, 1);
   shot(g, "store.png");
+  // The third belts page: the belts the achievements award, each with how it is won.
+  tap(g, c.storeArrowRight.X, c.storeArrowRight.Y);
+  g.step(60);
+  ASSERT_EQ(c.storePageOn, 2);
+  shot(g, "store-achievement-belts.png");
+  tap(g, c.storeArrowLeft.X, c.storeArrowLeft.Y);
+  g.step(60);
+  ASSERT_EQ(c.storePageOn, 1);
 
   c.storeConfirmID = 11;  // belt 17, as a tap on its cell opens it
   c.storeConfirmOffsetY = g.gfx().guiHeight();

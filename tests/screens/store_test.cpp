@@ -5,6 +5,9 @@
 #include <fstream>
 #include <vector>
 
+#include <ostream>
+
+#include "platform/assets/registry.h"
 #include "platform/services/message_box.h"
 #include "profile/outfits.h"
 #include "store_test_helpers.h"
@@ -495,3 +498,94 @@ TEST_F(StoreTest, ScenarioBuyWearAndLeaveThroughTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Rect {
+  double l, t, r, b;
+  bool overlaps(const Rect& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+};
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << "(" << r.l << "," << r.t << ")-(" << r.r << "," << r.b << ")";
+}
+
+}  // namespace
+
+// On every belts page, each locked belt's "LOCKED" and the picture of how it is won are large
+// enough to read at 540 x 960 and cover nothing else: not each other, another cell (where a tap
+// picks that cell's item), the sign, nor the figure on the pedestal.
+TEST_F(StoreTest, LockedBeltsCaptionsAreReadableAndCoverNothing) {
+  Game& g = inStore(0);
+  pressTab(g, 2);
+  obj_ctrl& c = g.ctrl();
+  plat::gfx::Renderer& r = g.engine->gfx();
+  const auto& reg = g.engine->assets();
+  r.setRecording(true);
+  const obj_character* ch = g.rt().first<obj_character>();
+  ASSERT_NE(ch, nullptr);
+  const double toWindow = 540.0 / r.guiWidth();  // the window shows the layer at half size
+  struct Drawn {
+    std::string what;
+    Rect box;
+    int cell;  // the cell a caption or a cell's box belongs to; -1 for the scene
+  };
+  // The cell whose column holds x and whose centre is the nearest above y.
+  auto cellOf = [&](double x, double y) {
+    int best = -1;
+    for (int i = 0; i < kStoreCells; ++i) {
+      const double cx = (c.storeSlotL[i] + c.storeSlotR[i]) / 2, cy = (c.storeSlotT[i] + c.storeSlotB[i]) / 2;
+      if (std::abs(cx - x) < 1 && cy <= y && (best < 0 || cy > (c.storeSlotT[best] + c.storeSlotB[best]) / 2))
+        best = i;
+    }
+    return best;
+  };
+  for (int page = 0; page <= c.storePages[2]; ++page) {
+    SCOPED_TRACE("belts page " + std::to_string(page));
+    if (page > 0) goToPage(g, page);
+    g.step(60);  // the items have popped in
+    std::vector<Drawn> all;
+    for (int i = 0; i < kStoreCells; ++i)
+      if (page * kStoreCells + i < c.storeNumber[2])
+        all.push_back({"cell " + std::to_string(i), {c.storeSlotL[i], c.storeSlotT[i], c.storeSlotR[i], c.storeSlotB[i]}, i});
+    int locked = 0;
+    for (const plat::gfx::DrawCall& d : r.calls()) {
+      if (d.target != plat::gfx::kApplicationSurface) continue;
+      if (d.kind == plat::gfx::DrawCall::Kind::Text && d.text == "LOCKED") {
+        const double w = r.stringWidth(d.text, d.font) * d.xscale, h = r.stringHeight(d.text, d.font) * d.yscale;
+        EXPECT_GE(h * toWindow, 14) << "LOCKED too small to read";
+        all.push_back({"LOCKED", {d.x - w / 2, d.y - h / 2, d.x + w / 2, d.y + h / 2}, cellOf(d.x, d.y)});
+        ++locked;
+        continue;
+      }
+      if (d.kind != plat::gfx::DrawCall::Kind::Sprite) continue;
+      if (d.sprite == ch->characterSprite) {
+        // The figure: its body's box, without the composed picture's empty margin.
+        const auto* body = reg.spriteInfo(reg.sprite("spr_character"));
+        const double hw = body->width / 2.0 * d.xscale, hh = body->height / 2.0 * d.yscale;
+        all.push_back({"figure", {d.x - hw, d.y - hh, d.x + hw, d.y + hh}, -1});
+        continue;
+      }
+      const auto* info = reg.spriteInfo(d.sprite);
+      if (!info) continue;
+      const double l = d.x - info->xorig * d.xscale, t = d.y - info->yorig * d.yscale;
+      const Rect box{l, t, l + info->width * d.xscale, t + info->height * d.yscale};
+      if (info->name.rfind("spr_store_locked_", 0) == 0 || info->name == "spr_store_behind_achievements") {
+        EXPECT_GE(info->height * d.yscale * toWindow, 30) << info->name << " too small to read";
+        all.push_back({info->name, box, cellOf((box.l + box.r) / 2, t)});
+      } else if (info->name == "spr_store_sign") {
+        all.push_back({info->name, box, -1});
+      }
+    }
+    EXPECT_GT(locked, 0);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      for (std::size_t j = i + 1; j < all.size(); ++j) {
+        const Drawn &a = all[i], &b = all[j];
+        const bool aCaption = a.what.rfind("cell", 0) != 0 && a.cell >= 0;
+        const bool bCaption = b.what.rfind("cell", 0) != 0 && b.cell >= 0;
+        if (!aCaption && !bCaption) continue;  // cells, sign and figure are the scene's own
+        // A caption piece on its own cell, and a medal on its backing, belong together.
+        if (a.cell == b.cell && (!aCaption || !bCaption || (a.what != "LOCKED" && b.what != "LOCKED"))) continue;
+        EXPECT_FALSE(a.box.overlaps(b.box)) << a.what << " " << a.box << " and " << b.what << " " << b.box;
+      }
+  }
+}

@@ -185,6 +185,27 @@ void paintPanel(Ctx& x) {
          x.W() - 80, hex("#ff8a3d"));
 }
 
+// A panel whose upper part holds an offer: its wording, the shuriken and the price, on one line;
+// the lower part is left for the button the game places there.
+void paintOffer(Ctx& x) {
+  paintPanel(x);
+  const std::string words = x.a.value("words", ""), price = x.a.value("price", "");
+  const float cy = x.H() * x.a.value("line", 0.3f);
+  const float gap = 16;
+  float size = x.a.value("size", 56.f);
+  const float room = x.W() - 90;
+  auto widthAt = [&](float s) { return textWidth(words, s) + gap + s * 1.1f + gap / 2 + textWidth(price, s); };
+  if (widthAt(size) > room) size *= room / widthAt(size);
+  float left = x.W() / 2 - widthAt(size) / 2;
+  const float ww = textWidth(words, size);
+  text(x.cv, words, left + ww / 2, cy, size, kWhite, kInk, std::max(3.f, size * 0.12f), 0, hex("#d8f3ff"));
+  left += ww + gap;
+  shurikenShape(x.cv, {left + size * 0.55f, cy}, size * 0.55f, 0);
+  left += size * 1.1f + gap / 2;
+  text(x.cv, price, left + textWidth(price, size) / 2, cy, size, hex("#ffd23f"), kInk, std::max(3.f, size * 0.12f), 0,
+       hex("#ff8a3d"));
+}
+
 void paintButton(Ctx& x) {
   C base = col(x.a, "fill", "#ff8a3d");
   bool pressed = x.frame == 1;
@@ -224,6 +245,8 @@ void paintIcon(Ctx& x) {
 
 void paintBadge(Ctx& x) {
   C base = col(x.a, "fill", "#ef476f");
+  // A blinking badge's second frame is lit in its "blink" colour.
+  if (x.frame == 1 && x.a.contains("blink")) base = col(x.a, "blink", "#ffd23f");
   float m = 8;
   Sdf s = box({x.W() / 2, x.H() / 2 - 2}, {x.W() / 2 - m, x.H() / 2 - m - 2}, (x.H() - 2 * m) / 2);
   styled(x.cv, s, Style{shade(base, 1.3f), base, kInk, 5}, m, m, x.W() - m, x.H() - m);
@@ -241,6 +264,20 @@ void paintBadge(Ctx& x) {
 }
 
 void paintMedal(Ctx& x) {
+  if (x.W() > x.H() * 1.5f) {
+    // Wide: a small medal on the left and the name beside it, large enough to read small.
+    const float m = 8, r = x.H() * 0.36f;
+    const V c{m + 10 + r, x.H() / 2};
+    styled(x.cv, star(c, r * 1.1f, r * 0.92f, 16, 0), Style{hex("#fff3b0"), hex("#ffb703")}, c.x - r * 1.2f, c.y - r * 1.2f,
+           c.x + r * 1.2f, c.y + r * 1.2f);
+    x.cv.fill(circle(c, r * 0.72f), rgrad(hex("#9d6bff"), hex("#5a2fd0"), c, r), 1, 0, 0, x.W(), x.H());
+    std::string t = x.a.value("text", "");
+    auto sp = t.find(' ');
+    std::string two = sp == std::string::npos ? t : t.substr(0, sp) + "\n" + t.substr(sp + 1);
+    const float left = c.x + r * 1.2f + 6;
+    text(x.cv, two, (left + x.W() - m) / 2, x.H() / 2, x.H() * 0.4f, kWhite, kInk, 5, x.W() - m - left - 6);
+    return;
+  }
   V c{x.W() / 2, x.H() / 2 - 8};
   float r = x.W() * 0.38f;
   styled(x.cv, star(c, r * 1.1f, r * 0.92f, 16, 0), Style{hex("#fff3b0"), hex("#ffb703")}, c.x - r, c.y - r, c.x + r, c.y + r);
@@ -927,7 +964,7 @@ void paintShare(Ctx& x) {
 using Painter = void (*)(Ctx&);
 const std::map<std::string, Painter>& painters() {
   static const std::map<std::string, Painter> m = {
-      {"caption", paintCaption},   {"panel", paintPanel},       {"button", paintButton},     {"round", paintRound},
+      {"caption", paintCaption},   {"panel", paintPanel},       {"offer", paintOffer},       {"button", paintButton},     {"round", paintRound},
       {"icon", paintIcon},         {"badge", paintBadge},       {"medal", paintMedal},       {"tab", paintTab},
       {"banner", paintBanner},     {"starburst", paintStarburst}, {"spinner", paintSpinner}, {"logo", paintLogo},
       {"sign", paintSign},         {"scroll", paintScroll},     {"bar", paintBar},           {"body", paintBody},
