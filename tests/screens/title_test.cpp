@@ -2,8 +2,10 @@
 // high-score sign, the badges, and the title standing still under overlays.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
+#include "platform/assets/registry.h"
 #include "platform/platform.h"
 #include "platform/services/analytics.h"
 #include "platform/services/game_service.h"
@@ -196,8 +198,17 @@ TEST_F(Title, NewItemsBadgeGoesWithTheStoreButtonAlsoAfterARestart) {
   obj_ctrl& c = g.ctrl();
   ASSERT_EQ(c.newDisplayStore, 1);
   g.engine->gfx().setRecording(true);
-  g.step();
-  EXPECT_EQ(drawn(g, "spr_new_store"), 1);
+  // Over a period it blinks: two different pictures of the badge, not one frame wrapped.
+  const int badge = g.engine->gfx().sprite("spr_new_store");
+  const int frames = g.engine->assets().spriteInfo(badge)->frames;
+  std::set<int> shown;
+  for (int i = 0; i < 120; ++i) {
+    g.step();
+    EXPECT_EQ(drawn(g, "spr_new_store"), 1);
+    for (const plat::gfx::DrawCall& d : g.engine->gfx().calls())
+      if (d.kind == plat::gfx::DrawCall::Kind::Sprite && d.sprite == badge) shown.insert(d.frame % frames);
+  }
+  EXPECT_EQ(shown.size(), 2u);
   tapRoom(g, c.storeButton);
   EXPECT_EQ(c.newDisplayStore, 0);
   EXPECT_EQ(scr_ds_check_file(ds::kGameFile, ds::kNewStoreDisplay, -1), 0);
