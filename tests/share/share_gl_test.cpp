@@ -31,7 +31,7 @@ TEST_F(GameTest, RealRendererComposesTheSharePicture) {
     map.set(ds::kTutorialComplete, 1);
     map.set(ds::kScore, 1234);
     map.set(ds::kClothesWearing, 6);
-    map.set(ds::kMaskWearing, 4);
+    map.set(ds::kMaskWearing, -1);  // the bare face, on its head
     map.set(ds::kBeltWearing, 5);
     map.save();
   }
