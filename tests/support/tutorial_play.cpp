@@ -116,7 +116,7 @@ double profileXp() {
 
 }  // namespace
 
-TutorialPlay playTutorial(WholeGame& g, long maxFrames) {
+TutorialPlay playTutorial(WholeGame& g, long maxFrames, const std::function<void()>& eachFrame) {
   TutorialPlay out;
   auto& r = plat::rt();
   Touch touch;
@@ -124,7 +124,9 @@ TutorialPlay playTutorial(WholeGame& g, long maxFrames) {
   auto step = [&] {
     touch.begin();
     ++frames;
-    return g.engine->step();
+    const bool ok = g.engine->step();
+    if (ok && eachFrame) eachFrame();
+    return ok;
   };
 
   // The title: wait for it, then tap Play where the camera shows it.

@@ -7,6 +7,7 @@
 //
 // It reads the game as a person reads the screen (where the character, the blocks and the guide
 // are) and reports what it saw; the caller checks the report.
+#include <functional>
 #include <string>
 
 namespace support {
@@ -36,7 +37,8 @@ struct TutorialPlay {
 };
 
 // From the title (or a launch still on its way there) of a profile without "TutorialComplete";
-// returns once the run is ordinary or maxFrames have run.
-TutorialPlay playTutorial(WholeGame& g, long maxFrames = 30000);
+// returns once the run is ordinary or maxFrames have run. eachFrame, when given, looks at every
+// frame the tutorial plays, once it is drawn.
+TutorialPlay playTutorial(WholeGame& g, long maxFrames = 30000, const std::function<void()>& eachFrame = {});
 
 }  // namespace support
