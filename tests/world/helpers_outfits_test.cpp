@@ -1,4 +1,5 @@
 // The small shared helpers, the outfit lookups and presets, and the drawing of a character.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -82,6 +83,46 @@ TEST_F(HelpersTest, OutsideRoom) {
   EXPECT_EQ(scr_outside_room(5, 50, 10), 1);
   EXPECT_EQ(scr_outside_room(W() - 5, 50, 10), 1);
   EXPECT_EQ(scr_outside_room(50, H() - 5, 10), 1);
+}
+
+// The outline helper: eight copies in the outline colour around the text's place, each with the
+// caller's scales and angle, and the text colour left for the caller's own text on top.
+TEST_F(HelpersTest, TextOutlineDrawsEightNeighboursThenLeavesTheTextColour) {
+  gfx().setRecording(true);
+  gfx().clearCalls();
+  gfx().setColour(0x0000FF);
+  draw_text_outline_ext(300, 400, "BEST", 0x111111, 0xEEEEEE, 3, 500, 1.5, 0.5, 10);
+  std::vector<std::pair<double, double>> offsets;
+  for (const DrawCall& c : gfx().calls()) {
+    ASSERT_EQ(c.kind, DrawCall::Kind::Text);
+    EXPECT_EQ(c.text, "BEST");
+    EXPECT_EQ(c.colour, 0x111111u);
+    EXPECT_EQ(c.xscale, 1.5);
+    EXPECT_EQ(c.yscale, 0.5);
+    EXPECT_EQ(c.angle, 10);
+    offsets.emplace_back(c.x - 300, c.y - 400);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  const std::vector<std::pair<double, double>> around = {{-3, -3}, {-3, 0}, {-3, 3}, {0, -3},
+                                                         {0, 3},   {3, -3}, {3, 0},  {3, 3}};
+  EXPECT_EQ(offsets, around);
+  EXPECT_EQ(gfx().colour(), 0xEEEEEEu);
+}
+
+// The debug print of a random real: one message in debug mode, a number from 0 up to 50.
+TEST_F(HelpersTest, PrintRandomWritesOneRealBelowFiftyInDebugMode) {
+  printRandom();
+  EXPECT_EQ(printed.str(), "");
+  rt().debugMode = true;
+  for (int i = 0; i < 200; ++i) {
+    printed.str("");
+    printRandom();
+    const std::string line = printed.str();
+    ASSERT_EQ(line.back(), '\n');
+    const double v = std::stod(line);
+    EXPECT_GE(v, 0) << line;
+    EXPECT_LT(v, 50) << line;
+  }
 }
 
 class OutfitTest : public WorldTest {};
