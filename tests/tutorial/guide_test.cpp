@@ -546,15 +546,26 @@ TEST_F(GuideTest, Mends) {
   frames(2);
   ctrl->gameState = 6;
   g2->recoverY = 0;
+  const int blocksBefore = rt().count<obj_moving_block_parent>();
   for (int i = 0; i < 120; ++i) g2->partStep(*ctrl);  // frames 70 and 110 write to the player
+  // The guide's own part goes on: the caption, the camera and the blocks of frame 100.
+  EXPECT_EQ(g2->tutorialStep, 120);
+  EXPECT_EQ(g2->totalString, 5);
+  EXPECT_EQ(ctrl->cameraState, 0);
+  EXPECT_GT(rt().count<obj_moving_block_parent>(), blocksBefore);
   for (int part : {5, 8}) {
     g2->tutorialPart = part;
     g2->tutorialStep = 1;
     ctrl->gameState = 5;
     g2->partStep(*ctrl);
+    // The demonstration steps on; with nobody to reach the end zone, the part does not end.
+    EXPECT_EQ(g2->tutorialPart, part);
+    EXPECT_EQ(g2->tutorialStep, 2);
+    EXPECT_EQ(ctrl->gameState, 5);
   }
   g2->onUpdate();
-  SUCCEED();
+  EXPECT_TRUE(live(g2));
+  EXPECT_EQ(rt().count<obj_character>(), 0) << "no player is made up to write to";
 }
 
 TEST_F(GuideTest, RaysAndSpeechBoxOnTheDrawCalls) {
