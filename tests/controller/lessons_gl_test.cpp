@@ -1,8 +1,10 @@
 // The post-game lessons drawn by the real renderer: the composed character on its canvas, and
-// pictures of second wind during its fade and of the rainbow roll mid-spin.
+// pictures of second wind during its fade and of the rainbow roll mid-spin, each with its
+// caption, its ground and the finger that shows the move.
 #include "controller/lessons.h"
 #include "gl_fixture.h"
 #include "support/prerequisite.h"
+#include "support/picture_checks.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
       g, [&] { return c.fullScreenTutorialSecondPart == 4; }, 2000, "the second-wind lesson's part 4"));
   g.step(30);
   expectCharacterOn(g, c.fullScreenTutorialSecondCharacterSurface);
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-second-wind.png")));
+  support::shootAndCheck(*g.engine, docsPicture("lesson-second-wind.png"), {"spr_second_wind_text", "spr_grassy_ground"});
   ASSERT_TRUE(stepUntil(
       g, [&] { return c.fullScreenTutorialSecondAnimation != 1; }, 3000, "the second-wind lesson to end"));
 
@@ -48,7 +50,8 @@ TEST_F(GameTest, RealRendererDrawsTheSecondWindAndRainbowLessons) {
       g, [&] { return c.fullScreenTutorialThirdPart == 4; }, 2000, "the rainbow lesson's part 4"));
   g.step(9);
   expectCharacterOn(g, c.fullScreenTutorialThirdCharacterSurface);
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-rainbow.png")));
+  support::shootAndCheck(*g.engine, docsPicture("lesson-rainbow.png"),
+                         {"spr_rainbow_flip_text", "spr_tutorial_finger", "spr_gem_ground"});
 }
 
 TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
@@ -61,5 +64,6 @@ TEST_F(GameTest, RealRendererDrawsTheHowToJumpLesson) {
   ASSERT_TRUE(stepUntil(
       g, [&] { return c.fullScreenTutorialPart == 3 && c.fullScreenTutorialAnimIndex == 8; }, 3000,
       "the how-to-jump lesson's part 3 at its ninth picture"));
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("lesson-jump.png")));
+  support::shootAndCheck(*g.engine, docsPicture("lesson-jump.png"),
+                         {"spr_tutorial_text_large_how_to", "spr_tutorial_finger", "spr_blossom_ground"});
 }

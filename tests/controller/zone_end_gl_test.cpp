@@ -3,6 +3,7 @@
 #include "controller/transition.h"
 #include "gl_fixture.h"
 #include "support/prerequisite.h"
+#include "support/picture_checks.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
   c.gameState = 1;
   ASSERT_TRUE(stepUntil(
       g, [&] { return c.beltUpWait >= 196; }, 400, "the ceremony's reveal (its count at 196)"));
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("belt-up.png")));
+  // The ceremony's banner over the new belt's owner.
+  support::shootAndCheck(*g.engine, docsPicture("belt-up.png"), {"spr_beltup_banner", "spr_clothes_standard"});
 
   // The transition screen into zone 1; its blurred zone shows the winter scene: sky above,
   // the dark trees at both edges and the ground along the bottom.
@@ -50,12 +52,17 @@ TEST_F(GameTest, RealRendererDrawsTheCeremonyTheTransitionAndZoneOne) {
   EXPECT_GT(std::abs(sky - groundRow), 20);
   EXPECT_GT(std::abs(leftTree - middle), 15);
   EXPECT_GT(std::abs(grey(zone.get(W - 60, H - 520)) - middle), 15);
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("transition.png")));
+  // On the screen: the zone's blurred picture across the middle and its height range.
+  plat::gfx::Image screen;
+  support::shootAndCheck(*g.engine, docsPicture("transition.png"), {"spr_ft"}, &screen);
+  EXPECT_TRUE(support::regionHasDetail(g.gfx(), screen, 100, 700, 880, 500));
 
   // Zone 1 in play, the camera down on its new ground.
   ASSERT_TRUE(stepUntil(
       g, [&] { return c.transitionScreen != 1; }, 800, "the transition screen to end"));
   g.step(90);
   ASSERT_EQ(c.stageNumberOnDisplay, 1);
-  ASSERT_TRUE(g.engine->writeScreenshot(docsPicture("zone-1.png")));
+  support::shootAndCheck(*g.engine, docsPicture("zone-1.png"),
+                         {"spr_winter_ground", "spr_winter_tree_left", "spr_winter_tree_right", "spr_level_bar",
+                          "spr_top_ui_pause"});
 }

@@ -21,6 +21,7 @@
 #include "profile/achievements.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
+#include "support/picture_checks.h"
 #include "support/scripted_player.h"
 #include "support/temp_dir.h"
 #include "support/prerequisite.h"
@@ -65,13 +66,9 @@ class OverlayPictures : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine_->step();
   }
   obj_ctrl& ctrl() { return *engine_->runtime().first<obj_ctrl>(); }
-  void shot(const std::string& name) {
-    const std::string path = picturePath(name);
-    ASSERT_TRUE(engine_->writeScreenshot(path)) << path;
-    plat::gfx::Image img;
-    ASSERT_TRUE(plat::gfx::loadPng(path, img)) << path;
-    EXPECT_GT(img.width, 0);
-    EXPECT_GT(img.height, img.width);
+  // Checks that each of `shown` is on the screen where the game put it, and saves the frame.
+  void shot(const std::string& name, std::initializer_list<const char*> shown) {
+    support::shootAndCheck(*engine_, picturePath(name), shown);
   }
   void setAchievement(const std::string& id, double progress, double stage) {
     scr_ds_replace_file(ds::kGameFile, ds::achievementProgressKey(id), progress);
@@ -97,7 +94,8 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
   scr_achievement_init(ctrl());
   ctrl().achievementMenu = 1;
   step(2);
-  shot("achievements-menu.png");
+  shot("achievements-menu.png", {"spr_achievements_text", "spr_achievements_x", "spr_achievements_check",
+                                  "spr_achievement_zoneclimber_done", "spr_achievement_prize_shurikens"});
   ctrl().achievementMenu = 0;
 
   // The popup as its stamp lands.
@@ -105,7 +103,7 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
   scr_achievement_increment("shareninja", 1);
   for (int i = 0; i < 200 && ctrl().achievementPopupPart < 2; ++i) step();
   ASSERT_EQ(ctrl().achievementPopupPart, 2);
-  shot("achievement-popup.png");
+  shot("achievement-popup.png", {"spr_achievements_container", "spr_achievement_shareninja_1", "spr_achievements_check"});
 
   // A run, then the boost's popup over it.
   for (int i = 0; i < 300 && ctrl().achievementPopup; ++i) step();
@@ -115,7 +113,7 @@ TEST_F(OverlayPictures, MenuPopupAndRewardPopup) {
   ASSERT_EQ(ctrl().gameState, 0);
   scr_double_shurikens_init(1, 60);
   step(40);
-  shot("reward-popup.png");
+  shot("reward-popup.png", {"spr_purchase_confirmation_reward", "spr_pregame_ui_double_shuriken"});
 }
 
 TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
@@ -126,14 +124,15 @@ TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
   // The start-up screen once its character has grown in.
   step(90);
   ASSERT_EQ(ctrl().loadingScreen, 1);
-  shot("loading.png");
+  shot("loading.png", {"spr_loading_screen_background", "spr_loading_text", "spr_loading_screen_protip"});
 
   for (int i = 0; i < 900 && ctrl().loadingScreen; ++i) step();
   step(30);
   ctrl().settingsMenu = 1;
   scr_init_settings(ctrl());
   step(40);
-  shot("settings.png");
+  shot("settings.png", {"spr_settings_x", "spr_settings_cloud_save", "spr_settings_cloud_load", "spr_settings_rate",
+                         "spr_settings_slider_bar", "spr_settings_slider_handle"});
   ctrl().settingsMenu = 0;
   step(10);
 
@@ -143,7 +142,7 @@ TEST_F(OverlayPictures, LoadingScreenAndSettingsPanel) {
   scr_launch_settings();
   step(40);
   ASSERT_EQ(ctrl().settingsMenu, 1);
-  shot("settings-pause.png");
+  shot("settings-pause.png", {"spr_settings_pause_text", "spr_settings_x", "spr_settings_end_run", "spr_settings_rate"});
 }
 
 TEST_F(OverlayPictures, SpecialPopups) {
@@ -152,13 +151,21 @@ TEST_F(OverlayPictures, SpecialPopups) {
   scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
   ASSERT_TRUE(launch());
   step(700);  // past the loading screen and the intro pan, on the title
-  for (auto [index, name] : {std::pair{kPopupRate, "rate-popup.png"}, std::pair{kPopupWatchAd, "watch-ad-popup.png"},
-                             std::pair{kPopupConsent, "consent-popup.png"}}) {
-    scr_special_popup_open(ctrl(), index);
-    step(3);
-    shot(name);
-    scr_special_popup_close(ctrl());
-  }
+  scr_special_popup_open(ctrl(), kPopupRate);
+  step(3);
+  shot("rate-popup.png", {"spr_settings_background", "spr_special_offer_rate_top_text", "spr_special_offer_rate_game",
+                          "spr_special_offer_rate_game_no"});
+  scr_special_popup_close(ctrl());
+  scr_special_popup_open(ctrl(), kPopupWatchAd);
+  step(3);
+  shot("watch-ad-popup.png", {"spr_special_offer_play_ad_text", "spr_special_offer_play_ad", "spr_special_offer_shuriken",
+                              "spr_settings_x"});
+  scr_special_popup_close(ctrl());
+  scr_special_popup_open(ctrl(), kPopupConsent);
+  step(3);
+  shot("consent-popup.png", {"spr_special_offer_analytics_text", "spr_special_offer_analytics_yes",
+                             "spr_special_offer_analytics_no"});
+  scr_special_popup_close(ctrl());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/services/message_box.h"
 #include "profile/progression.h"
 #include "profile/save_map.h"
+#include "support/picture_checks.h"
 #include "support/temp_dir.h"
 #include "world/character.h"
 #include "support/prerequisite.h"
@@ -38,6 +39,8 @@ class ScreenPictures : public ::testing::Test {
     resetGlobals();
     engine_ = std::make_unique<plat::Engine>(o);
     if (!engine_->ok()) return false;
+    // The software renderer is slow; the frame-rate test must not switch the game it draws.
+    engine_->device().setFixedFps(60);
     game_setup_room(engine_->runtime());
     engine_->runtime().start();
     return true;
@@ -67,19 +70,14 @@ class ScreenPictures : public ::testing::Test {
     // The world behind stays the title's: the ground with the first zone's sky.
     c.stageNumberOn = 0;
   }
-  // Saves the frame; checks that the picture is not one flat colour.
-  void save(const std::string& name) {
-    auto* gl = dynamic_cast<plat::gfx::GlRenderer*>(&engine_->gfx());
-    ASSERT_NE(gl, nullptr);
-    plat::gfx::Image img;
-    ASSERT_TRUE(gl->readScreen(img));
-    const auto a = img.get(img.width / 2, img.height / 2), b = img.get(img.width / 8, img.height / 8);
-    EXPECT_NE(a.r + a.g * 256 + a.b * 65536, b.r + b.g * 256 + b.b * 65536) << name;
+  // Checks that each of `shown` (pictures of the manifest) is on the screen where the game put
+  // it, and saves the frame.
+  void save(const std::string& name, std::initializer_list<const char*> shown) {
     const char* update = std::getenv("TUMBLECREST_UPDATE_DOCS");
     const std::string out = update && std::string(update) == "1"
                                 ? std::string(TUMBLECREST_SOURCE_DIR) + "/docs/" + name
                                 : (std::filesystem::temp_directory_path() / ("tumblecrest-" + name)).string();
-    ASSERT_TRUE(gl->saveScreenshot(out)) << out;
+    support::shootAndCheck(*engine_, out, shown);
   }
   void returningProfile(double best, double diamonds) {
     ASSERT_TRUE(launch(true));  // the first launch hides the leaderboard
@@ -105,7 +103,8 @@ TEST_F(ScreenPictures, TitleWithTheSignAndBothBadges) {
   ctrl().doubleShurikens = 1;
   step(2);
   ASSERT_EQ(ctrl().pregameHighscorePlaced, 1);
-  save("title.png");
+  save("title.png", {"spr_game_logo", "spr_pregame_ui_settings", "spr_pregame_ui_achievements",
+                      "spr_pregame_ui_double_shuriken"});
 }
 
 TEST_F(ScreenPictures, LevelUpBannerAndPostGameWithTheRetryOffer) {
@@ -122,23 +121,25 @@ TEST_F(ScreenPictures, LevelUpBannerAndPostGameWithTheRetryOffer) {
   for (int i = 0; i < 400 && c.displayLevelUpPart < 3; ++i) step(1);
   step(20);
   ASSERT_EQ(c.displayLevelUpPart, 3);
-  save("level-up.png");
+  save("level-up.png", {"spr_level_up_banner", "spr_level_unlock_spare_life", "spr_level_bar"});
 
   for (int i = 0; i < 1000 && c.postGameUIAlpha < 1; ++i) step(1);
   step(60);  // the retry offer slides up
   ASSERT_EQ(c.postGameRetry, 1);
   ASSERT_EQ(c.totalShurikenDisplayX, 50);
-  save("post-game.png");
+  // Every button stays in sight with the retry offer up.
+  save("post-game.png", {"spr_post_game_button_home", "spr_post_game_button_replay", "spr_post_game_button_share",
+                         "spr_post_game_rate_us", "spr_post_game_retry_zone", "spr_post_game_retry_zone_confirm"});
 }
 
 TEST_F(ScreenPictures, MessageBoxWithPunctuationAndAPath) {
   returningProfile(487, 120);
-  if (!launch()) GTEST_SKIP() << "no OpenGL here";
+  if (!launch()) MISSING_PREREQUISITE() << "no OpenGL here";
   onTitle();
   engine_->messages().show("Performance mode activated, feel free to change back in the settings!");
   engine_->messages().show("The picture was saved to \"/home/player/.local/share/tumblecrest/shared/share-0001.png\".");
   step(2);
-  save("message-box.png");
+  save("message-box.png", {"spr_game_logo"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../controller/gl_fixture.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/image.h"
+#include "support/picture_checks.h"
 #include "support/temp_dir.h"
 #include "support/prerequisite.h"
 
@@ -20,14 +21,9 @@ bool asked() {
   return (docs && std::string(docs) == "1") || (pictures && std::string(pictures) == "1");
 }
 
-void shot(GlGame& g, const std::string& name) {
-  auto* gl = dynamic_cast<plat::gfx::GlRenderer*>(&g.gfx());
-  ASSERT_NE(gl, nullptr);
-  const std::string path = docsPicture(name);
-  ASSERT_TRUE(gl->saveScreenshot(path)) << path;
-  plat::gfx::Image img;
-  ASSERT_TRUE(plat::gfx::loadPng(path, img)) << path;
-  EXPECT_GT(img.height, img.width);
+// Checks that each of `shown` is on the screen where the game put it, and saves the frame.
+void shot(GlGame& g, const std::string& name, std::initializer_list<const char*> shown) {
+  support::shootAndCheck(*g.engine, docsPicture(name), shown);
 }
 
 // The tap of a screen-space point: down one frame, up the next.
@@ -69,12 +65,13 @@ TEST(StorePictures, BeltsPageAndTheBuyPrompt) {
   g.step(60);
   ASSERT_EQ(c.storeMasterPageOn, 2);
   ASSERT_EQ(c.storePageOn, 1);
-  shot(g, "store.png");
+  shot(g, "store.png", {"spr_store_customize_text", "spr_store_back", "spr_store_scroll_left", "spr_store_scroll_right",
+                        "spr_store_arrow"});
   // The third belts page: the belts the achievements award, each with how it is won.
   tap(g, c.storeArrowRight.X, c.storeArrowRight.Y);
   g.step(60);
   ASSERT_EQ(c.storePageOn, 2);
-  shot(g, "store-achievement-belts.png");
+  shot(g, "store-achievement-belts.png", {"spr_store_customize_text", "spr_store_back", "spr_store_arrow"});
   tap(g, c.storeArrowLeft.X, c.storeArrowLeft.Y);
   g.step(60);
   ASSERT_EQ(c.storePageOn, 1);
@@ -82,7 +79,8 @@ TEST(StorePictures, BeltsPageAndTheBuyPrompt) {
   c.storeConfirmID = 11;  // belt 17, as a tap on its cell opens it
   c.storeConfirmOffsetY = g.gfx().guiHeight();
   g.step(40);
-  shot(g, "store-prompt.png");
+  shot(g, "store-prompt.png", {"spr_store_popup_are_you", "spr_store_popup_inner_confirm", "spr_store_popup_yes",
+                               "spr_store_popup_no"});
 }
 
 }  // namespace
