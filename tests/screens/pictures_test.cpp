@@ -72,12 +72,12 @@ class ScreenPictures : public ::testing::Test {
   }
   // Checks that each of `shown` (pictures of the manifest) is on the screen where the game put
   // it, and saves the frame.
-  void save(const std::string& name, std::initializer_list<const char*> shown) {
+  void save(const std::string& name, std::initializer_list<const char*> shown, plat::gfx::Image* screen = nullptr) {
     const char* update = std::getenv("TUMBLECREST_UPDATE_DOCS");
     const std::string out = update && std::string(update) == "1"
                                 ? std::string(TUMBLECREST_SOURCE_DIR) + "/docs/" + name
                                 : (std::filesystem::temp_directory_path() / ("tumblecrest-" + name)).string();
-    support::shootAndCheck(*engine_, out, shown);
+    support::shootAndCheck(*engine_, out, shown, screen);
   }
   void returningProfile(double best, double diamonds) {
     ASSERT_TRUE(launch(true));  // the first launch hides the leaderboard
@@ -139,7 +139,14 @@ TEST_F(ScreenPictures, MessageBoxWithPunctuationAndAPath) {
   engine_->messages().show("Performance mode activated, feel free to change back in the settings!");
   engine_->messages().show("The picture was saved to \"/home/player/.local/share/tumblecrest/shared/share-0001.png\".");
   step(2);
-  save("message-box.png", {"spr_game_logo"});
+  // Both boxes show at the top: dark behind their white words, over the title's logo.
+  plat::gfx::Image screen;
+  save("message-box.png", {}, &screen);
+  for (double top : {90.0, 250.0}) {
+    const plat::gfx::Rgba box = support::meanColour(engine_->gfx(), screen, 80, top, 920, 130);
+    EXPECT_LT((box.r + box.g + box.b) / 3, 130) << "the box at " << top;
+    EXPECT_TRUE(support::regionHasDetail(engine_->gfx(), screen, 80, top, 920, 130, 120)) << "the words at " << top;
+  }
 }
 
 }  // namespace
