@@ -313,6 +313,7 @@ TEST(RecorderStandIns, TheGamesLavaAndGhostShadersHaveThem) {
     const auto* info = reg.shaderInfo(reg.shader(name));
     ASSERT_NE(info, nullptr) << name;
     EXPECT_GE(info->headless.fill, 0) << name << " would leave the lava out of headless pictures";
+    EXPECT_TRUE(info->covers) << name << " would be blended over the band of the frame it replaces";
   }
   const auto* ghost = reg.shaderInfo(reg.shader("shd_ghost"));
   ASSERT_NE(ghost, nullptr);

@@ -161,6 +161,7 @@ void Registry::addEntries(const std::string& fileKind, const void* p) {
       s.name = name;
       s.vertex = strOr(e, "vertex", "shaders/sprite.vsh");
       s.fragment = strOr(e, "fragment");
+      if (auto c = e.find("covers"); c != e.end() && c->is_boolean()) s.covers = c->get<bool>();
       if (auto u = e.find("uniforms"); u != e.end() && u->is_object())
         for (auto ui = u->begin(); ui != u->end(); ++ui)
           s.uniforms[ui.key()] = ui.value().is_number() ? static_cast<int>(ui.value().get<double>()) : 1;

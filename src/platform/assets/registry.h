@@ -76,6 +76,9 @@ struct ShaderInfo {
   std::string name;
   std::string vertex, fragment;        // relative to the asset root
   std::map<std::string, int> uniforms;  // uniform name -> component count
+  // The shader's opacity is the draw colour's whatever it samples ("covers": true), so an
+  // opaque quad drawn through it may replace what is under it instead of blending over it.
+  bool covers = false;
   ShaderStandIn headless;
 };
 

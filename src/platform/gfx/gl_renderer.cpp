@@ -686,7 +686,10 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       break;
     }
   }
-  const bool opaque = opaqueSource && fillSaving_ && shader_ < 0 && blend_ == Blend::Normal &&
+  // Through a game shader only the draw colour's opacity counts, and only for one that keeps it.
+  const auto* shd = shader_ >= 0 ? registry().shaderInfo(shader_) : nullptr;
+  const bool coversUnder = shader_ < 0 ? opaqueSource : shd && shd->covers;
+  const bool opaque = coversUnder && fillSaving_ && blend_ == Blend::Normal &&
                       q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 && q.colour[3].a >= 1 &&
                       (m.copyingFrame || worthUnblending(q, m.targetScale));
   const bool solidBatch = opaque && solid;
