@@ -238,14 +238,16 @@ void lessonJumpPart(obj_ctrl& c) {
 
 // Builds the lesson character's picture on a new 1200 x 900 canvas (kept for the ghost): the
 // outfit of clothing 8 and belt 9 without a mask, its face at the given angle. A stale picture
-// is deleted first.
+// is deleted first. The canvas holds no more pixels than the window shows (and never more than
+// one a unit): it is only ever drawn shrunk, and a full-size canvas plus its copy cost a
+// small window some 8 MB.
 void buildCharacter(int& surface, int& sprite, double angle) {
   plat::gfx::Renderer* g = gfx();
   if (!g) return;
   if (sprite != -1) g->spriteDelete(sprite);
   sprite = -1;
   if (surface != -1) g->surfaceFree(surface);
-  surface = g->surfaceCreate(1200, 900);
+  surface = g->surfaceCreateForScreen(1200, 900, 1);
   if (!g->surfaceSetTarget(surface)) {
     g->surfaceFree(surface);
     surface = -1;

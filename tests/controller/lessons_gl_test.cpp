@@ -20,8 +20,10 @@ obj_ctrl& postGame(GlGame& g) {
   return c;
 }
 
-// Whether the canvas holds the character: opaque at its centre, clear in its corner.
+// Whether the canvas holds the character: opaque at its centre, clear in its corner. At a
+// 540 x 960 window it holds half a pixel a unit, not a full-size canvas.
 void expectCharacterOn(GlGame& g, int canvas) {
+  EXPECT_NEAR(g.gfx().surfaceScale(canvas), 0.5, 1e-9);
   plat::gfx::Image img;
   ASSERT_TRUE(g.gfx().surfaceRead(canvas, img));
   ASSERT_EQ(img.width, 1200);
