@@ -25,13 +25,6 @@ using plat::files::Files;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void spit(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
 // A data folder and, beside it, a folder standing for the rest of the player's disk.

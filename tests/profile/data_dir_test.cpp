@@ -20,13 +20,6 @@ using plat::files::ValueMap;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // What a launch does with the profile: the start-up's reads and writes, a few frames' worth of
 // flushes, and the exit. Returns every text the player was shown, one per line.
 std::string launchOver(const fs::path& dir) {

@@ -1,7 +1,9 @@
 #pragma once
-// A private folder for one test, removed afterwards.
+// A private folder for one test, removed afterwards, and the whole of a file in it.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -19,3 +21,11 @@ struct TempDir {
   }
   std::filesystem::path path;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
