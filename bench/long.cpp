@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_engine.h"
 #include "bench_util.h"
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
@@ -53,21 +54,7 @@ double rssMb() {
   return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-plat::EngineOptions options(const TempDir& temp, std::uint64_t seed) {
-  plat::EngineOptions o;
-  o.headless = true;
-  o.dataDir = temp.path;
-  o.seed = seed;
-  o.manualClock = true;
-  o.unthrottled = true;
-  return o;
-}
+plat::EngineOptions options(const TempDir& temp, std::uint64_t seed) { return benchEngineOptions(temp.path, seed); }
 
 void restarts(int count, int every) {
   TempDir temp;
@@ -94,7 +81,7 @@ void restarts(int count, int every) {
     idle.push_back((threadCpuMs() - c0) / kIdleFrames);
     frames += kStartupFrames + kIdleFrames;
     if (r % every == 0 || r == count) {
-      std::printf("restarts: %8d %16.4f %8.1f\n", r, median(idle), rssMb());
+      std::printf("restarts: %8d %16.4f %8.1f\n", r, benchMedian(idle), rssMb());
       idle.clear();
     }
   }

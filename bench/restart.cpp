@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include "bench_engine.h"
 #include "bench_util.h"
 #include "common/global.h"
 #include "game/room.h"
@@ -32,22 +33,10 @@ double cpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void measure(int keys, int restarts) {
   TempDir temp;
-  plat::EngineOptions o;
-  o.headless = true;
-  o.dataDir = temp.path;
-  o.seed = 7;
-  o.manualClock = true;
-  o.unthrottled = true;
   resetGlobals();
-  plat::Engine engine(o);
+  plat::Engine engine(benchEngineOptions(temp.path, 7));
   if (!engine.ok()) {
     std::fprintf(stderr, "engine: %s\n", engine.error().c_str());
     std::exit(1);
@@ -84,7 +73,7 @@ void measure(int keys, int restarts) {
   }
   std::printf("%3d keys: restart frames %.2f ms in total, slowest frame %.2f ms, restart frame %.2f ms,"
               " CPU %.2f ms (medians of %d restarts)\n",
-              keys, median(totals), median(slowest), median(first), median(cpu), restarts);
+              keys, benchMedian(totals), benchMedian(slowest), benchMedian(first), benchMedian(cpu), restarts);
   std::printf("%3d keys: ran %llu frames: 0 of play, all idle on the title (%d timed a restart)\n", keys,
               static_cast<unsigned long long>(engine.runtime().frameCount()), kFramesPerRestart);
 }

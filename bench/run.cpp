@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_engine.h"
 #include "bench_util.h"
 #include "common/global.h"
 #include "game/room.h"
@@ -65,14 +66,8 @@ Result play(bool headless, long frames, const Shot* shot = nullptr) {
   const std::filesystem::path dir = temp.path;
   Result r;
   {
-    plat::EngineOptions o;
-    o.headless = headless;
-    o.dataDir = dir;
-    o.seed = 20240611;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = windowW;
-    o.windowHeight = windowH;
+    const plat::EngineOptions o =
+        benchEngineOptions(dir, 20240611, headless ? 0 : windowW, headless ? 0 : windowH);
     resetGlobals();
     plat::Engine engine(o);
     if (!engine.ok()) {

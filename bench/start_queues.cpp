@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_engine.h"
 #include "common/global.h"
 #include "game/room.h"
 #include "platform/engine.h"
@@ -29,15 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-plat::EngineOptions options(const TempDir& temp) {
-  plat::EngineOptions o;
-  o.headless = true;
-  o.dataDir = temp.path;
-  o.seed = 7;
-  o.manualClock = true;
-  o.unthrottled = true;
-  return o;
-}
+plat::EngineOptions options(const TempDir& temp) { return benchEngineOptions(temp.path, 7); }
 
 // A profile the start takes as its own (verified, past the tutorial).
 plat::files::ValueMap baseProfile() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_engine.h"
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
 #include "game/room.h"
@@ -19,15 +20,8 @@ struct WindowGame {
   // False when this machine has no OpenGL.
   bool open() {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::EngineOptions o;
-    o.dataDir = temp.path;
-    o.seed = 7;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = 1080;
-    o.windowHeight = 1920;
     resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
+    engine = std::make_unique<plat::Engine>(benchEngineOptions(temp.path, 7, 1080, 1920));
     if (!engine->ok()) return false;
     game_setup_room(engine->runtime());
     engine->runtime().start();
