@@ -12,9 +12,10 @@ namespace {
 
 constexpr double kBlurRadius = 35;
 // Pixels per unit the blurs work at. What they make is smooth, so it is kept coarse and
-// stretched, filtered, when shown: the wide blur at a quarter (a sixteenth of the pixels), the
-// narrow low-quality one at a half. The same at every window size, so is the look.
-constexpr double kBlurDetail = 0.25;
+// stretched, filtered, when shown: the wide blur at an eighth (a 64th of the pixels; its radius
+// still spans four texels, so the stretch shows no steps), the narrow low-quality one at a half.
+// The same at every window size, so is the look.
+constexpr double kBlurDetail = 0.125;
 constexpr double kLowBlurDetail = 0.5;
 
 plat::gfx::Renderer* gfx() { return plat::sys().gfx; }
@@ -26,12 +27,15 @@ void freeSurface(int& s) {
 
 double blurDetail() { return global.lowQualityMode == 1 ? kLowBlurDetail : kBlurDetail; }
 
-// source drawn, through shader (-1: plainly), into a new surface of w x h units at detail.
+// source drawn, through shader (-1: plainly), into a new surface of w x h units at detail. A
+// new surface is already clear: clearing it again would cost the rasteriser a pass.
 int drawnInto(plat::gfx::Renderer& g, int source, int w, int h, double detail, int shader,
               float dirX = 0, float dirY = 0) {
-  const int out = g.surfaceCreateForScreen(w, h, detail);
-  if (!g.surfaceSetTarget(out)) return -1;
-  g.drawClear(plat::gfx::c_black, 0);
+  int out = g.surfaceCreateForScreen(w, h, detail);
+  if (!g.surfaceSetTarget(out)) {
+    freeSurface(out);
+    return -1;
+  }
   g.shaderSet(shader);
   if (shader >= 0 && (dirX != 0 || dirY != 0)) {
     g.shaderSetUniform("size", static_cast<float>(w), static_cast<float>(h), static_cast<float>(kBlurRadius));
@@ -79,9 +83,11 @@ int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
 // ground along the bottom edge. Drawn straight at the blur's detail: it is only ever seen
 // blurred.
 int zonePicture(plat::gfx::Renderer& g, const obj_ctrl& c, int t, int w, int h) {
-  const int temp = g.surfaceCreateForScreen(w, h, blurDetail());
-  if (!g.surfaceSetTarget(temp)) return -1;
-  g.drawClear(plat::gfx::c_black, 0);
+  int temp = g.surfaceCreateForScreen(w, h, blurDetail());
+  if (!g.surfaceSetTarget(temp)) {
+    freeSurface(temp);
+    return -1;
+  }
   const auto bottom = static_cast<plat::gfx::Colour>(skyStopColor(c, t, 0));
   const auto top = static_cast<plat::gfx::Colour>(skyStopColor(c, t, 1));
   g.drawRectangleGradient(0, 0, w, h, top, bottom, 1);
