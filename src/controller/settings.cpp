@@ -89,11 +89,10 @@ void stepSlider(ui::Slider& s, double& value, const opts::Key& key, const char* 
 int flip(int state) { return state == 0 ? 1 : 0; }
 
 void closePanel(obj_ctrl& c) {
-  if (auto* g = gfx()) {
-    if (c.settingsSurface >= 0) g->surfaceFree(c.settingsSurface);
-    // The special popups share the panel's background; its texture comes back when drawn.
-    if (const int back = g->sprite("spr_settings_background"); back >= 0) g->releaseTextures({back});
-  }
+  // The background's texture stays: the panel picture is made from it at every opening, and
+  // decoding it again would cost the pause a frame and more (the special popups, which share
+  // it, give it back when they close).
+  if (auto* g = gfx(); g && c.settingsSurface >= 0) g->surfaceFree(c.settingsSurface);
   c.settingsSurface = -1;
   c.settingsMenu = 0;
   if (c.gameState == 1) {

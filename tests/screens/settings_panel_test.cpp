@@ -163,8 +163,9 @@ TEST_F(GameTest, PanelClosesByEveryRoadButNotUnderTheLoadingScreen) {
       EXPECT_EQ(c.gameState, 0) << name;
       EXPECT_FALSE(g.engine->physics().paused()) << name;
       EXPECT_EQ(c.settingsSurface, -1) << name;
+      // The background stays for the next opening's panel picture.
       const auto& rel = g.engine->gfx().releasedTextures();
-      EXPECT_NE(std::find(rel.begin(), rel.end(), g.engine->gfx().sprite("spr_settings_background")), rel.end())
+      EXPECT_EQ(std::find(rel.begin(), rel.end(), g.engine->gfx().sprite("spr_settings_background")), rel.end())
           << name;
       game_.reset();
     }
