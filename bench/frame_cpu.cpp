@@ -152,9 +152,13 @@ int main(int argc, char** argv) {
 
   // An opening: four frames from the one in which the overlay opens (its blurred picture made)
   // against the next four, the overlay still open; then it closes and two frames pass. The
-  // climb goes on as it may (a climber that dies stays dead): both stretches step one game.
-  auto opening = [&](const std::function<void()>& open, const std::function<void()>& close) {
+  // climb goes on as it may; the pause menu closes at once without a living climber, so before
+  // a pause a climber who died is replaced by a new run into the zone (unmeasured). Each line
+  // says in how many openings the overlay stayed open over all eight frames.
+  auto opening = [&](const char* what, const std::function<void()>& open, const std::function<bool()>& isOpen,
+                     const std::function<void()>& close) {
     double with = 0, without = 0;
+    int stayed = 0;
     for (int i = 0; i < openings; ++i) {
       open();
       with += cpuMs([&] {
@@ -163,11 +167,14 @@ int main(int argc, char** argv) {
       without += cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
       });
+      stayed += isOpen();
       close();
       g.step();
       g.step();
     }
-    return (with - without) / openings;
+    const std::string unit = "CPU over frames with it open (open in " + std::to_string(stayed) + " of " +
+                             std::to_string(openings) + ")";
+    report(what, (with - without) / openings, unit.c_str());
   };
   plat::gfx::Renderer& r = g.engine->gfx();
   auto freeSurface = [&](int& s) {
@@ -178,31 +185,43 @@ int main(int argc, char** argv) {
     c.gameState = 0;
     if (plat::sys().physics) plat::sys().physics->setPaused(false);
   };
-  report("pause menu opening", opening([] { scr_launch_settings(); },
-                                       [&] {
-                                         // As its close button leaves it: the panel's
-                                         // picture freed, its background's texture let go.
-                                         freeSurface(c.settingsSurface);
-                                         r.releaseTextures({r.sprite("spr_settings_background")});
-                                         c.settingsMenu = 0;
-                                         resume();
-                                       }),
-         "CPU over frames with it open");
-  report("transition picture", opening([&] {
-                                          c.transitionScreen = 1;
-                                          c.transitionRestart = 1;
-                                          c.transitionStage = last;
-                                        },
-                                        [&] {
-                                          scr_transition_init(c);
-                                          resume();
-                                        }),
-         "CPU over frames with it open");
-  report("belt-up snapshot", opening([&] { c.beltUpDisplay = 1; c.gameState = 1; },
-                                     [&] {
-                                       scr_belt_up_init(c);
-                                       resume();
-                                     }),
-         "CPU over frames with it open");
+  bool climbing = true;
+  opening(
+      "pause menu opening",
+      [&] {
+        if ((!scr_player_character() || c.gameState != 0) && !g.enterZone(last)) climbing = false;
+        scr_launch_settings();
+      },
+      [&] { return c.settingsMenu == 1 && c.gameState == 1; },
+      [&] {
+        // As its close button leaves it: the panel's picture freed.
+        freeSurface(c.settingsSurface);
+        c.settingsMenu = 0;
+        resume();
+      });
+  if (!climbing) return 1;
+  opening(
+      "transition picture",
+      [&] {
+        c.transitionScreen = 1;
+        c.transitionRestart = 1;
+        c.transitionStage = last;
+      },
+      [&] { return c.transitionScreen == 1; },
+      [&] {
+        scr_transition_init(c);
+        resume();
+      });
+  opening(
+      "belt-up snapshot",
+      [&] {
+        c.beltUpDisplay = 1;
+        c.gameState = 1;
+      },
+      [&] { return c.beltUpDisplay == 1; },
+      [&] {
+        scr_belt_up_init(c);
+        resume();
+      });
   return 0;
 }
