@@ -1,7 +1,9 @@
-// The backdrop drawn by the real renderer: the snapshot really is blurred, and the transition's
-// picture of a zone shows its pieces.
+// The backdrop drawn by the real renderer: the snapshot really is blurred, and a pause made
+// again costs no decoding.
 #include "controller/backdrop.h"
 #include "gl_fixture.h"
+#include "platform/gfx/gl_renderer.h"
+#include "platform/input/input.h"
 #include "platform/platform.h"
 #include "support/prerequisite.h"
 
@@ -45,4 +47,40 @@ TEST_F(GameTest, RealRendererBlursTheSnapshotAcrossASharpEdge) {
   EXPECT_GT(a, 15);   // white bleeds left over the edge
   EXPECT_LT(b, 240);  // and black right
   EXPECT_LT(a, b);
+}
+
+// Each pause makes its snapshot and its panel picture anew, from pictures already on the GPU:
+// nothing is decoded again when the menu opens a second time.
+TEST_F(GameTest, RealRendererReopensThePauseMenuWithoutDecodingAgain) {
+  GlGame g(dir_);
+  if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
+  plat::gfx::GlRenderer* gl = g.engine->glRenderer();
+  ASSERT_NE(gl, nullptr);
+  g.rt().start();
+  obj_ctrl& c = g.ctrl();
+  c.loadingScreen = 0;
+  c.alarm[10] = -1;
+  g.step(2);
+  c.gameState = 0;
+  c.cameraState = 0;
+  g.step(10);
+  auto pause = [&] {
+    scr_launch_settings();
+    g.step(2);
+    EXPECT_EQ(c.settingsMenu, 1);
+    EXPECT_TRUE(scr_backdrop_exists(c));
+    EXPECT_GE(c.settingsSurface, 0);
+  };
+  pause();
+  const int snapshot = c.mainGaussianBack;
+  g.engine->input().keyDown(plat::input::Key::Backspace);
+  g.step();
+  g.engine->input().keyUp(plat::input::Key::Backspace);
+  g.step();
+  ASSERT_EQ(c.settingsMenu, 0);
+  EXPECT_FALSE(scr_backdrop_exists(c));
+  const int loaded = gl->picturesLoaded();
+  pause();
+  EXPECT_NE(c.mainGaussianBack, snapshot);
+  EXPECT_EQ(gl->picturesLoaded(), loaded);
 }

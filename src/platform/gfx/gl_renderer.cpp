@@ -279,6 +279,7 @@ struct GlRenderer::Impl {
   bool reportedMissing = false;
   std::unique_ptr<PictureDecoder> decoder;
   int decoderFrames = 0;  // frames the decoder has left
+  int loads = 0;          // pictures loaded so far
 
   Fbo makeFbo(int w, int h, int pw, int ph) {
     Fbo f;
@@ -432,6 +433,7 @@ struct GlRenderer::Impl {
       return;
     }
     pic.state = Pic::State::Loaded;
+    ++loads;
   }
 };
 
@@ -503,6 +505,8 @@ int GlRenderer::picturesOnGpu() const {
   for (const auto& p : impl_->pics) n += p.state == Pic::State::Loaded;
   return n;
 }
+
+int GlRenderer::picturesLoaded() const { return impl_->loads; }
 
 long GlRenderer::ownTextureBytes() const {
   long n = 0;

@@ -51,6 +51,8 @@ class GlRenderer : public Renderer {
   // their own.
   int picturesOnGpu() const;
   long ownTextureBytes() const;
+  // Pictures decoded and uploaded so far (one given back and drawn again counts again).
+  int picturesLoaded() const;
   // Draw the application surface and the screen layer at the window's resolution (the
   // letterboxed layer's size on the window), updated at every frame's start. Off: the scale
   // set by setResolutionScale (1 unless set).
