@@ -3,9 +3,10 @@
 // offscreen driver, so no display is needed):
 //   - per frame of the title, of a run in the first zone (the scripted player climbing), and of
 //     a climb in the last zone with the lava's top at two thirds of the view;
-//   - per opening of the pause menu during that climb, of the transition screen and of the
-//     belt-up ceremony: the extra CPU of the frames from the opening (its blurred picture made)
-//     over as many frames with the overlay already open.
+//   - per opening of the pause menu during that climb and of the transition screen: the extra
+//     CPU of the frames from the opening (its blurred picture made) over as many frames with
+//     the overlay already open; per belt-up ceremony, the extra CPU of its first frames over
+//     those of a ceremony that finds a snapshot made.
 //
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
@@ -212,16 +213,34 @@ int main(int argc, char** argv) {
         scr_transition_init(c);
         resume();
       });
-  opening(
-      "belt-up snapshot",
-      [&] {
-        c.beltUpDisplay = 1;
-        c.gameState = 1;
-      },
-      [&] { return c.beltUpDisplay == 1; },
-      [&] {
-        scr_belt_up_init(c);
-        resume();
+  // The ceremony grows busier frame by frame, so its later frames are no baseline: its first
+  // four frames are measured against the first four of a ceremony that opens as another
+  // overlay closes, with no frame between, and so takes over that overlay's snapshot.
+  {
+    double with = 0, without = 0;
+    int stayed = 0;
+    auto ceremony = [&](double& into) {
+      c.beltUpDisplay = 1;
+      c.gameState = 1;
+      into += cpuMs([&] {
+        for (int k = 0; k < 4; ++k) g.step();
       });
+      stayed += c.beltUpDisplay == 1;
+      scr_belt_up_init(c);
+      resume();
+      g.step();
+      g.step();
+    };
+    for (int i = 0; i < openings; ++i) {
+      ceremony(with);
+      c.specialPopup = 1;
+      g.step();
+      c.specialPopup = 0;
+      ceremony(without);
+    }
+    const std::string unit = "CPU over a ceremony finding its snapshot made (open in " + std::to_string(stayed) +
+                             " of " + std::to_string(2 * openings) + ")";
+    report("belt-up snapshot", (with - without) / openings, unit.c_str());
+  }
   return 0;
 }
