@@ -865,7 +865,8 @@ void GlRenderer::guiStart() {
   stateChanged();
   const Fbo& app = m.fbos[kApplicationSurface];
   // When the layer covers the window pixel for pixel it is drawn straight into the window:
-  // the frame is copied there with one opaque quad and nothing is copied again at the end.
+  // the frame is copied there (with one opaque quad when the application surface has another
+  // pixel size) and nothing is copied again at the end.
   m.direct = false;
   if (fillSaving_ && window_) {
     SDL_GL_GetDrawableSize(window_, &m.windowW, &m.windowH);
@@ -879,6 +880,14 @@ void GlRenderer::guiStart() {
     m.doubleBuffered = db == GL_TRUE;
     m.shownInWindow = true;
     m.swapped = false;
+    if (app.tex.pw == m.windowW && app.tex.ph == m.windowH) {
+      // Pixel for pixel: copied, not drawn.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, app.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, m.windowW, m.windowH, 0, 0, m.windowW, m.windowH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return;
+    }
     const float w = static_cast<float>(guiWidth()), h = static_cast<float>(guiHeight());
     const float aw = static_cast<float>(app.tex.w), ah = static_cast<float>(app.tex.h);
     SoftQuad q;

@@ -9,9 +9,10 @@
 // - The application surface is a framebuffer of its own; at the screen-space pass it is
 //   copied into the screen layer (the guiWidth × guiHeight picture that is shown). When the
 //   layer covers the window pixel for pixel, the layer is the window's own framebuffer (the
-//   copy is one opaque quad, and the end of the frame only presents); otherwise it is a picture
-//   that the end of the frame puts on the window, letterboxed. Both are drawn at the
-//   resolution scale (setFollowWindow: the window's own), while the game keeps its units.
+//   copy is a blit, or one opaque quad between pixel sizes, and the end of the frame only
+//   presents); otherwise it is a picture that the end of the frame puts on the window,
+//   letterboxed. Both are drawn at the resolution scale (setFollowWindow: the window's own),
+//   while the game keeps its units.
 // - Opaque pictures (rectangles, pictures of the manifest without a see-through pixel) drawn
 //   large, plainly and at full opacity are written without blending.
 // - Textures and framebuffers hold premultiplied alpha. A game shader reads the texture
