@@ -11,11 +11,13 @@
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
 // CPU is read with getrusage around whole stretches of frames, so work the rasteriser finishes
-// a frame late is still counted. The machine's load moves these figures: compare builds side by
+// a frame late is still counted; a frame's wall-clock time is printed beside it (frames run
+// unthrottled, so it is the time a frame takes, to hold against the 16.7 ms of 60 fps). The machine's load moves these figures: compare builds side by
 // side, alternating, and quote medians.
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,12 +48,23 @@ double cpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-// CPU milliseconds of fn.
-double cpuMs(const std::function<void()>& fn) {
+// CPU and wall-clock milliseconds of stretches of frames.
+struct Cost {
+  double cpu = 0, wall = 0;
+  Cost& operator+=(const Cost& o) {
+    cpu += o.cpu;
+    wall += o.wall;
+    return *this;
+  }
+};
+Cost cost(const std::function<void()>& fn) {
   const double t0 = cpuSeconds();
+  const auto w0 = std::chrono::steady_clock::now();
   fn();
-  return (cpuSeconds() - t0) * 1000;
+  return {(cpuSeconds() - t0) * 1000,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count()};
 }
+double cpuMs(const std::function<void()>& fn) { return cost(fn).cpu; }
 
 int windowW = 540;
 
@@ -111,6 +124,10 @@ struct Game {
 };
 
 void report(const char* what, double ms, const char* unit) { std::printf("%-28s %8.2f ms %s\n", what, ms, unit); }
+// A frame's CPU, and its wall-clock time (the 60 fps budget is 16.7 ms of it).
+void reportFrames(const char* what, const Cost& c, int frames) {
+  std::printf("%-28s %8.2f ms CPU %8.2f ms wall\n", what, c.cpu / frames, c.wall / frames);
+}
 
 }  // namespace
 
@@ -128,28 +145,28 @@ int main(int argc, char** argv) {
   c.loadingScreen = 0;
   c.alarm[10] = -1;
   for (int i = 0; i < 30; ++i) g.step();
-  report("title frame", cpuMs([&] { for (int i = 0; i < frames; ++i) g.step(); }) / frames, "CPU");
+  reportFrames("title frame", cost([&] { for (int i = 0; i < frames; ++i) g.step(); }), frames);
 
   if (!g.player->playUntil(support::PlayerPhase::Climbing, 3000)) return Game::fail("no run started"), 1;
   for (int i = 0; i < 30; ++i) g.player->frame();
-  report("run frame (zone 1)", cpuMs([&] { for (int i = 0; i < frames; ++i) g.player->frame(); }) / frames, "CPU");
+  reportFrames("run frame (zone 1)", cost([&] { for (int i = 0; i < frames; ++i) g.player->frame(); }), frames);
 
   const int last = 4;
   if (!g.enterZone(last)) return 1;
-  double climb = 0;
+  Cost climb;
   int climbed = 0;
   while (climbed < frames) {
     if (!scr_player_character() || c.gameState != 0) {
       if (!g.enterZone(last)) return 1;
       continue;
     }
-    climb += cpuMs([&] {
+    climb += cost([&] {
       g.lavaInView();
       g.player->frame();
     });
     ++climbed;
   }
-  report("last-zone climb frame, lava", climb / climbed, "CPU");
+  reportFrames("last-zone climb frame, lava", climb, climbed);
 
   // An opening: four frames from the one in which the overlay opens (its blurred picture made)
   // against the next four, the overlay still open; then it closes and two frames pass. The

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/gfx/decoder.h"
@@ -427,3 +428,33 @@ TEST_F(GlResolutionTest, FrameIsDrawnAtTheWindowsResolutionAndLooksTheSame) {
 }
 
 }  // namespace
+
+// Mesa's software rasteriser gets threads for the window's pixels, not one per core; a count the
+// user chose is left alone.
+TEST(GlWindowTest, SoftwareRasteriserThreadsFollowTheWindowAndKeepTheUsersChoice) {
+  const struct {
+    int w, h, cores, threads;
+  } cases[] = {
+      {200, 200, 16, 2},  {540, 960, 16, 2}, {1080, 1920, 16, 4}, {2160, 3840, 16, 16},
+      {1080, 1920, 3, 3}, {540, 960, 1, 1},  {0, 0, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rasteriserThreadsFor(c.w, c.h, c.cores), c.threads) << c.w << " x " << c.h << ", " << c.cores << " cores";
+
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const char* before = std::getenv("LP_NUM_THREADS");
+  const std::string saved = before ? before : "";
+  setenv("LP_NUM_THREADS", "3", 1);
+  auto window = GlWindow::create("threads", 64, 64, true);
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "3");
+  window.reset();
+  unsetenv("LP_NUM_THREADS");
+  window = GlWindow::create("threads", 1080, 1920, true);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), std::to_string(rasteriserThreadsFor(1080, 1920, cores)).c_str());
+  window.reset();
+  if (before)
+    setenv("LP_NUM_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("LP_NUM_THREADS");
+}

@@ -91,6 +91,11 @@ class GlRenderer : public Renderer {
   bool fillSaving_ = true;
 };
 
+// Threads for Mesa's software rasteriser in a window of this size: about one per half-million
+// pixels, at least two (a frame stays well inside 60 fps), at most the cores. GlWindow::create
+// sets it (LP_NUM_THREADS) unless the user has.
+int rasteriserThreadsFor(int width, int height, int cores);
+
 // A window with an OpenGL 3.3 core context, for the binary, tests and benchmarks. Set
 // SDL_VIDEODRIVER=offscreen before creating one to render without a display (Mesa's EGL).
 class GlWindow {
