@@ -14,7 +14,9 @@ void main() {
   vec2 wobble = vec2(sin(fc.y * 0.03 + Time * 2.0), cos(fc.x * 0.02 + Time)) * 0.004;
   vec3 scene = texture(u_texture, v_uv + wobble).rgb;
   float waves = 0.5 + 0.5 * sin(fc.x * 0.015 + Time + sin(fc.y * 0.02 - Time * 2.0) * 2.0);
-  float veins = pow(max(0.0, sin(fc.x * 0.05 + sin(fc.y * 0.03 + Time) * 3.0)), 8.0);
+  float s = max(0.0, sin(fc.x * 0.05 + sin(fc.y * 0.03 + Time) * 3.0));
+  float s2 = s * s, s4 = s2 * s2;
+  float veins = s4 * s4;  // s to the eighth power, by squaring: pow would take a log and an exp
   vec3 lava = mix(vec3(0.3, 0.05, 0.55), vec3(0.95, 0.6, 1.0), waves * 0.45 + veins * 0.55);
   float show = clamp(Depth, 0.0, 1.0) * 0.35;
   vec3 c = mix(lava, scene * vec3(0.95, 0.6, 1.0), show);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -131,6 +132,60 @@ TEST_F(GlTest, DrawsSpritesTextShadersSurfacesAndParticles) {
 
 // A surface made for the screen at a capped resolution: its units stay, it holds fewer pixels,
 // and it is shown stretched back over its whole size, filtered.
+// The lava's looks take their veins' eighth power by squaring, not pow: over a scene of
+// stripes, at two moments, each look draws the band as the pow form drew it.
+TEST_F(GlTest, LavaLooksDrawAsTheirPowFormDid) {
+  r.reset();  // a renderer a shader file: each compiles the file it is given
+  auto frame = [&](const std::string& fragment, float time) {
+    assets.write("shaders/shd_lava_1.fsh", fragment);
+    GlRenderer g(assets.registry, window->window());
+    g.setPresent(false);
+    g.setGuiSize(200, 200);
+    g.resizeApplicationSurface(200, 200);
+    g.setView(0, 0, 200, 200);
+    const int split = assets.registry.sprite("spr_split");
+    g.beginFrame();
+    g.beginWorldDraw();
+    g.drawRectangle(0, 0, 200, 200, makeColour(0, 0, 160), 1);
+    for (int i = 0; i < 5; ++i) g.drawSpriteExt(split, 0, 20 + 40 * i, 150, 1, 4, 0, c_white, 1);
+    g.beginEndDraw();
+    g.beginGuiDraw();
+    g.shaderSet(assets.registry.shader("shd_lava_1"));
+    g.shaderSetUniform("Time", time);
+    g.shaderSetUniform("Depth", 0.6f);
+    g.drawSurfacePart(kApplicationSurface, 0, 80, 200, 120, 0, 80);
+    g.shaderReset();
+    g.endFrame();
+    Image img;
+    EXPECT_TRUE(g.readScreen(img));
+    return img;
+  };
+  for (int look = 1; look <= 3; ++look) {
+    std::ifstream in(std::string(TUMBLECREST_SOURCE_DIR) + "/assets/shaders/shd_lava_" + std::to_string(look) + ".fsh");
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t pos = now.find("  float veins = s4 * s4;");
+    ASSERT_NE(pos, std::string::npos) << "look " << look << " takes its eighth power another way";
+    std::string before = now;
+    before.replace(pos, now.find('\n', pos) - pos, "  float veins = pow(s, 8.0);");
+    for (float time : {0.0f, 4321.0f}) {
+      SCOPED_TRACE("look " + std::to_string(look) + ", time " + std::to_string(time));
+      const Image a = frame(now, time), b = frame(before, time);
+      ASSERT_EQ(a.width, 200);
+      ASSERT_EQ(b.width, 200);
+      int largest = 0;
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+          const Rgba p = a.get(x, y), q = b.get(x, y);
+          largest = std::max({largest, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        }
+      EXPECT_LE(largest, 2);
+      // The band is the lava's, not the scene: red shows over the background's plain blue.
+      EXPECT_GT(at(a, 5, 190).r, 40);
+      near(at(a, 5, 5), 0, 0, 160, "above the band");
+    }
+  }
+}
+
 TEST_F(GlTest, ACoarseSurfaceKeepsItsUnitsAndIsShownStretchedAndSmooth) {
   r->setResolutionScale(1);
   const int fine = r->surfaceCreateForScreen(200, 200), coarse = r->surfaceCreateForScreen(200, 200, 0.25);
