@@ -24,9 +24,10 @@ inline plat::EngineOptions benchEngineOptions(const std::filesystem::path& dataD
   return o;
 }
 
-// The middle of the timings (the upper one of an even count); 0 for none.
+// The middle of the timings (between the two middle ones of an even count); 0 for none.
 inline double benchMedian(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }

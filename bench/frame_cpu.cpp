@@ -2,7 +2,8 @@
 // costs under Mesa's software OpenGL, in a window of the given width (16:9 portrait; SDL's
 // offscreen driver, so no display is needed):
 //   - per frame of the title, of a run in the first zone (the scripted player climbing), and of
-//     a climb in the last zone with the lava's top at two thirds of the view;
+//     a climb in the last zone with the lava's top at two thirds of the view (the frames in
+//     which a level-up's starburst plays weighed apart);
 //   - per opening of the pause menu during that climb and of the transition screen: the extra
 //     CPU of the frames from the opening (its blurred picture made) over as many frames with
 //     the overlay already open; per belt-up ceremony, the extra CPU of its first frames over
@@ -12,8 +13,9 @@
 //
 // CPU is read with getrusage around whole stretches of frames, so work the rasteriser finishes
 // a frame late is still counted; a frame's wall-clock time is printed beside it (frames run
-// unthrottled, so it is the time a frame takes, to hold against the 16.7 ms of 60 fps). The machine's load moves these figures: compare builds side by
-// side, alternating, and quote medians.
+// unthrottled, so it is the time a frame takes, to hold against the 16.7 ms of 60 fps). The
+// machine's load moves these figures: compare builds side by side, alternating, and quote
+// medians.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_engine.h"
 #include "common/global.h"
 #include "controller/belt_up.h"
 #include "controller/obj_ctrl.h"
@@ -75,16 +78,8 @@ struct Game {
   obj_ctrl* c = nullptr;
 
   bool open() {
-    plat::EngineOptions o;
-    o.headless = false;
-    o.dataDir = temp.path;
-    o.seed = 11;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = windowW;
-    o.windowHeight = windowW * 16 / 9;
     resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
+    engine = std::make_unique<plat::Engine>(benchEngineOptions(temp.path, 11, windowW, windowW * 16 / 9));
     if (!engine->ok()) return fail("no OpenGL: " + engine->error());
     engine->device().setFixedFps(60);
     game_setup_room(engine->runtime());
@@ -153,20 +148,26 @@ int main(int argc, char** argv) {
 
   const int last = 4;
   if (!g.enterZone(last)) return 1;
-  Cost climb;
-  int climbed = 0;
-  while (climbed < frames) {
+  // A new player levels up as it climbs: the level-up's starburst (45 growing pictures the size
+  // of the screen) is weighed apart, as the ceremonies below are.
+  plat::gfx::Particles& parts = g.engine->gfx().particles();
+  Cost climb, burst;
+  int climbed = 0, bursting = 0;
+  while (climbed + bursting < frames) {
     if (!scr_player_character() || c.gameState != 0) {
       if (!g.enterZone(last)) return 1;
       continue;
     }
-    climb += cost([&] {
+    const bool withBurst = parts.count(c.levelUp2System) > 0;
+    (withBurst ? burst : climb) += cost([&] {
       g.lavaInView();
       g.player->frame();
     });
-    ++climbed;
+    ++(withBurst ? bursting : climbed);
   }
-  reportFrames("last-zone climb frame, lava", climb, climbed);
+  reportFrames("last-zone climb frame, lava", climb, std::max(1, climbed));
+  std::printf("  (%d frames; %d more with a level-up starburst)\n", climbed, bursting);
+  if (bursting > 0) reportFrames("  with a level-up starburst", burst, bursting);
 
   // An opening: four frames from the one in which the overlay opens (its blurred picture made)
   // against the next four, the overlay still open; then it closes and two frames pass. The

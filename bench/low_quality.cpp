@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "bench_engine.h"
 #include "common/global.h"
 #include "controller/obj_ctrl.h"
 #include "controller/world_links.h"
@@ -50,12 +51,6 @@ double msSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Game {
   TempDir temp;
@@ -65,16 +60,8 @@ struct Game {
   int retries = 0;
 
   bool open(int quality) {
-    plat::EngineOptions o;
-    o.headless = false;
-    o.dataDir = temp.path;
-    o.seed = 11;
-    o.manualClock = true;
-    o.unthrottled = true;
-    o.windowWidth = 540;
-    o.windowHeight = 960;
     resetGlobals();
-    engine = std::make_unique<plat::Engine>(o);
+    engine = std::make_unique<plat::Engine>(benchEngineOptions(temp.path, 11, 540, 960));
     if (!engine->ok()) return fail("no OpenGL: " + engine->error());
     // The mode under test stays as set: the slow software renderer must not switch it.
     engine->device().setFixedFps(60);
@@ -191,8 +178,8 @@ void measure(int quality, int frames, int openings) {
               "(on average %.1f blocks, %.0f stream and %.1f scrape particles, lava over %.0f%% of "
               "the view); overlay opening "
               "frame: median %.2f ms of %d; %d zone retries\n",
-              quality ? "low" : "normal", kZone, frames, n * 1000 / total, median(frameMs),
-              blocks / n, streams / n, scrapes / n, lava * 100 / n, median(openMs), openings, g.retries);
+              quality ? "low" : "normal", kZone, frames, n * 1000 / total, benchMedian(frameMs),
+              blocks / n, streams / n, scrapes / n, lava * 100 / n, benchMedian(openMs), openings, g.retries);
   const long all = static_cast<long>(g.engine->runtime().frameCount());
   std::printf("%-6s ran %ld frames: %d of play timed, %d overlay openings timed, %ld set-up and retries untimed\n",
               quality ? "low" : "normal", all, frames, openings, all - frames - 2L * openings);

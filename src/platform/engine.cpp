@@ -265,6 +265,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   // The first frames' pictures decode on other cores while the window and the driver start.
   std::unique_ptr<gfx::PictureDecoder> decoder;
   if (!options_.headless) {
+    // Before the decoder's threads start: it sets the environment the driver reads.
+    gfx::chooseRasteriserThreads(options_.windowWidth, options_.windowHeight);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     // At the level a picture drawn at its size on this window takes (the layout is the
     // renderer's 1080 x 1920 until the game says otherwise).

@@ -984,14 +984,17 @@ int rasteriserThreadsFor(int width, int height, int cores) {
   return std::max(1, std::min(cores, std::max(2, static_cast<int>(px / (512 * 1024)) + 1)));
 }
 
-std::unique_ptr<GlWindow> GlWindow::create(const std::string& title, int width, int height, bool hidden) {
+void chooseRasteriserThreads(int width, int height) {
   // Mesa's software rasteriser otherwise starts a thread per core and wakes them all for every
   // framebuffer a frame draws into: spread over many cores, a small window spends a good part
-  // of its CPU waking and waiting. Read when the driver starts, so set before the video and
-  // its GL come up; a value the user set stays.
+  // of its CPU waking and waiting. Read when the driver starts; a value the user set stays.
   const std::string threads =
       std::to_string(rasteriserThreadsFor(width, height, static_cast<int>(std::thread::hardware_concurrency())));
   ::setenv("LP_NUM_THREADS", threads.c_str(), 0);
+}
+
+std::unique_ptr<GlWindow> GlWindow::create(const std::string& title, int width, int height, bool hidden) {
+  chooseRasteriserThreads(width, height);
   std::unique_ptr<GlWindow> w(new GlWindow());
   if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -95,6 +95,9 @@ class GlRenderer : public Renderer {
 // pixels, at least two (a frame stays well inside 60 fps), at most the cores. GlWindow::create
 // sets it (LP_NUM_THREADS) unless the user has.
 int rasteriserThreadsFor(int width, int height, int cores);
+// Sets LP_NUM_THREADS to that unless it is set. It changes the environment, so a program calls
+// it before it starts threads of its own (GlWindow::create calls it too, for those that don't).
+void chooseRasteriserThreads(int width, int height);
 
 // A window with an OpenGL 3.3 core context, for the binary, tests and benchmarks. Set
 // SDL_VIDEODRIVER=offscreen before creating one to render without a display (Mesa's EGL).
