@@ -27,6 +27,7 @@
 #include <string>
 
 #include "bench_engine.h"
+#include "bench_util.h"
 #include "common/global.h"
 #include "controller/belt_up.h"
 #include "controller/obj_ctrl.h"
@@ -128,8 +129,8 @@ void reportFrames(const char* what, const Cost& c, int frames) {
 
 int main(int argc, char** argv) {
   windowW = argc > 1 ? std::max(90, std::atoi(argv[1])) : 540;
-  const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 120;
-  const int openings = argc > 3 ? std::max(1, std::atoi(argv[3])) : 12;
+  const int frames = static_cast<int>(benchCount(argc > 2 ? std::max(1, std::atoi(argv[2])) : 120, 4));
+  const int openings = static_cast<int>(benchCount(argc > 3 ? std::max(1, std::atoi(argv[3])) : 12, 1));
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::printf("window %d x %d, %d frames a scene, %d openings\n", windowW, windowW * 16 / 9, frames, openings);
 
