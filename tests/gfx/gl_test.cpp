@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "platform/gfx/decoder.h"
 #include "platform/gfx/gl_renderer.h"
+#include "platform/gfx/gl_textures.h"
 
 using namespace plat::gfx;
 using gfxtest::AssetDir;
@@ -252,17 +253,93 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
   near(at(img, 35, 45), 255, 0, 0, "atlas picture");
   EXPECT_EQ(r->picturesOnGpu(), 2);
   EXPECT_EQ(r->ownTextureBytes(), 2L * 600 * 30 * 4);  // both frames, no atlas page for them
-  // Released, the large picture's memory goes; the small one stays on its page.
+  // Released, both go: the large picture's memory and the small one's room on its page.
   r->releaseTextures({big, split, 12345});
   EXPECT_EQ(r->ownTextureBytes(), 0);
-  EXPECT_EQ(r->picturesOnGpu(), 1);
+  EXPECT_EQ(r->picturesOnGpu(), 0);
   EXPECT_EQ(r->releasedTextures(), (std::vector<int>{big, split}));
-  // Drawn again, it comes back as it was.
+  // Drawn again, they come back as they were.
   img = frame(1);
   near(at(img, 150, 110), 255, 0, 255, "large picture again, frame 1");
-  near(at(img, 65, 55), 0, 255, 0, "atlas picture still there");
+  near(at(img, 65, 55), 0, 255, 0, "atlas picture again");
   EXPECT_EQ(r->picturesOnGpu(), 2);
   EXPECT_EQ(r->texturePages(), 1);
+}
+
+// The room on a page: a free stretch is cut to a block's height, a shelf whose blocks have all
+// gone serves a block of another height, and free shelves side by side join.
+TEST(ShelvesTest, RowsGivenBackServeOtherBlocks) {
+  gl::Shelves room(100, 100);
+  int x = -1, y = -1;
+  auto at = [&](int w, int h) { return room.place(w, h, x, y) ? y : -1; };
+  EXPECT_EQ(at(100, 30), 0);
+  EXPECT_EQ(at(60, 30), 30);
+  EXPECT_EQ(at(40, 28), 30);  // beside the last, on its shelf
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(at(100, 40), 60);
+  EXPECT_EQ(at(10, 10), -1) << "the page is full";
+  EXPECT_EQ(room.blocks(), 4);
+  room.give(30);
+  EXPECT_EQ(at(100, 20), -1) << "a shelf with a block left on it stays";
+  room.give(30);
+  EXPECT_EQ(at(100, 20), 30);  // the shelf, free again, cut to 20 rows
+  room.give(0);
+  EXPECT_EQ(at(100, 40), -1) << "20 + 10 free rows apart";
+  room.give(30);
+  EXPECT_EQ(at(100, 60), 0) << "joined: 60 rows";
+  EXPECT_EQ(room.blocks(), 2);
+}
+
+// Atlas pages come as pictures need them and go when their pictures have all gone, released or
+// drawn finer (the coarse frames go first); the room they leave serves others. A picture that
+// comes back looks as it did.
+TEST_F(GlTest, AtlasRoomIsGivenBackAndReused) {
+  // 8 frames of 480 x 480: four fill a page.
+  constexpr int kS = 480, kFrames = 8;
+  Image strip(kS * kFrames, kS);
+  for (int f = 0; f < kFrames; ++f)
+    for (int y = 0; y < kS; ++y)
+      for (int x = 0; x < kS; ++x)
+        strip.at(f * kS + x, y) =
+            Rgba{static_cast<std::uint8_t>(f * 30), static_cast<std::uint8_t>(x / 2), static_cast<std::uint8_t>(y / 2), 255};
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_fill.png"), strip));
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_other.png"), Image(kS * 4, kS, Rgba{0, 200, 0, 255})));
+  assets.write("manifest/sprites_fill.json", R"({
+    "spr_fill": {"file": "sprites/spr_fill.png", "width": 480, "height": 480, "frames": 8},
+    "spr_other": {"file": "sprites/spr_other.png", "width": 480, "height": 480, "frames": 4}
+  })");
+  assets.registry.loadDir(assets.path("manifest"));
+  r = std::make_unique<GlRenderer>(assets.registry, window->window());  // knows the new pictures
+  r->setGuiSize(200, 200);
+  r->resizeApplicationSurface(200, 200);
+  r->setView(0, 0, 200, 200);
+  const int fill = assets.registry.sprite("spr_fill"), other = assets.registry.sprite("spr_other");
+  const int split = assets.registry.sprite("spr_split");
+  // Every frame drawn at the given scale, frame 5 last with its middle on the window.
+  auto frame = [&](int pic, double scale) {
+    return shown([&] {
+      r->drawSpriteExt(split, 0, 20, 180, 1, 1, 0, c_white, 1);
+      for (int f : {0, 1, 2, 3, 4, 6, 7, 5})
+        if (pic >= 0) r->drawSpriteExt(pic, f, -150 * scale, -150 * scale, scale, scale, 0, c_white, 1);
+    });
+  };
+  frame(fill, 0.25);
+  EXPECT_EQ(r->texturePages(), 1) << "a quarter of the size: all on the first page";
+  const Image first = frame(fill, 1);
+  EXPECT_EQ(r->texturePages(), 2) << "drawn finer, its coarse frames make room";
+  near(at(first, 10, 20), 150, 80, 85, "frame 5");
+  r->releaseTextures({fill});
+  EXPECT_EQ(r->texturePages(), 1);
+  EXPECT_EQ(r->picturesOnGpu(), 1);
+  const Image again = frame(fill, 1);
+  EXPECT_EQ(r->texturePages(), 2);
+  EXPECT_TRUE(again.pixels == first.pixels) << "drawn again, it looks as it did";
+  // Another picture takes the released room: no page more.
+  r->releaseTextures({fill});
+  near(at(frame(other, 1), 10, 20), 0, 200, 0, "the other picture");
+  EXPECT_EQ(r->texturePages(), 1);
+  r->releaseTextures({other});
+  EXPECT_TRUE(frame(fill, 1).pixels == first.pixels) << "back after another took its room";
 }
 
 // A picture decoded by the renderer goes up a band of rows at a time as its rows are made: a

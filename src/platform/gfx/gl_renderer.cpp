@@ -65,8 +65,10 @@ void main() {
 )";
 
 constexpr int kMaxQuads = 16384;  // per batch
-constexpr int kPage = 2048;       // atlas page width
-constexpr int kPageH = 1024;      // and height: a page is held whole, so it grows a little at a time
+// Atlas pages are held whole (4 MB each), so they come a little at a time, and one whose
+// pictures have all gone is given back.
+constexpr int kPage = 1024;       // atlas page width
+constexpr int kPageH = 1024;      // and height
 constexpr int kAtlasLimit = 512;  // pictures larger than this on a side get textures of their own
 
 struct Vertex {
@@ -135,14 +137,10 @@ bool trim(SoftQuad& q, float ux0, float vy0, float ux1, float vy1) {
   return true;
 }
 
-// An atlas page filled shelf by shelf as pictures arrive.
+// An atlas page filled shelf by shelf as pictures arrive; no texture while given back.
 struct Page {
   Tex tex;
-  struct Shelf {
-    int y = 0, h = 0, x = 0;
-  };
-  std::vector<Shelf> shelves;
-  int nextY = 0;
+  gl::Shelves room{kPage, kPageH};
 };
 
 std::string readText(const std::string& path) {
@@ -253,7 +251,10 @@ Image resampled(const Image& src, int w, int h) {
 }  // namespace
 
 struct GlRenderer::Impl {
-  // Deques: batches and frame locations point at their textures while more are added.
+  explicit Impl(GlRenderer& r) : owner(r) {}
+  GlRenderer& owner;
+  // Deques: batches and frame locations point at their textures while more are added. A page
+  // given back keeps its place (without a texture) for the next one.
   std::deque<Page> pages;
   std::vector<Pic> pics;  // per registry picture
   std::map<int, Tex> dynSprites;
@@ -305,49 +306,51 @@ struct GlRenderer::Impl {
   }
 
   Page& newPage() {
-    Page& p = pages.emplace_back();
+    auto it = std::find_if(pages.begin(), pages.end(), [](const Page& p) { return p.tex.id == 0; });
+    Page& p = it != pages.end() ? *it : pages.emplace_back();
+    p = Page{};
     p.tex = makeTexture(kPage, kPageH, nullptr);
     p.tex.atlas = true;
     // Every page starts with a white block, so rectangles draw from whichever page is bound
-    // and never break a batch of sprites.
+    // and never break a batch of sprites. It stays while the page does.
     std::vector<Rgba> white(16, Rgba{255, 255, 255, 255});
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-    p.shelves.push_back({0, 4, 8});
-    p.nextY = 4;
+    int x = 0, y = 0;
+    p.room.place(8, 4, x, y);
     return p;
   }
 
-  // A place for a w x h block on some page: the first shelf that fits without wasting much
-  // height, else a new shelf, else a new page.
+  // A place for a w x h block on the first page with room for it, else on a new page.
   FrameLoc place(int w, int h) {
-    for (Page& p : pages) {
-      Page::Shelf* best = nullptr;
-      for (auto& sh : p.shelves)
-        if (sh.h >= h && sh.h <= h + h / 4 + 8 && sh.x + w <= kPage && (!best || sh.h < best->h)) best = &sh;
-      if (!best && p.nextY + h <= kPageH) {
-        p.shelves.push_back({p.nextY, h, 0});
-        p.nextY += h;
-        best = &p.shelves.back();
-      }
-      if (best) {
-        FrameLoc loc{&p.tex, best->x, best->y};
-        best->x += w;
-        return loc;
-      }
-    }
+    int x = 0, y = 0;
+    for (Page& p : pages)
+      if (p.tex.id && p.room.place(w, h, x, y)) return FrameLoc{&p.tex, x, y};
     Page& p = newPage();
-    p.shelves.push_back({p.nextY, h, w});
-    FrameLoc loc{&p.tex, 0, p.nextY};
-    p.nextY += h;
-    return loc;
+    p.room.place(w, h, x, y);
+    return FrameLoc{&p.tex, x, y};
   }
 
-  // Gives back a picture's own textures and forgets where its frames are, so its next draw
-  // loads it again.
+  // Gives back a picture's textures and its room on the atlas pages (a page left with nothing
+  // but its white block goes, the first one excepted) and forgets where its frames are, so its
+  // next draw loads it again. The batch so far must not draw the picture.
   void unload(Pic& pic) {
     for (auto& t : pic.own) {
       if (batchTex == t.get()) batchTex = nullptr;
       glDeleteTextures(1, &t->id);
+    }
+    for (const FrameLoc& f : pic.frames) {
+      if (!f.tex || !f.tex->atlas) continue;
+      auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& p) { return &p.tex == f.tex; });
+      if (page == pages.end()) continue;
+      page->room.give(f.y - kPad);
+      if (page->room.blocks() <= 1 && page != pages.begin()) {
+        if (batchTex == &page->tex) {
+          owner.stateChanged();
+          batchTex = nullptr;
+        }
+        glDeleteTextures(1, &page->tex.id);
+        *page = Page{};
+      }
     }
     pic.own.clear();
     pic.frames.clear();
@@ -441,7 +444,7 @@ struct GlRenderer::Impl {
 };
 
 GlRenderer::GlRenderer(const assets::Registry& registry, SDL_Window* window)
-    : Renderer(registry), impl_(std::make_unique<Impl>()), window_(window) {
+    : Renderer(registry), impl_(std::make_unique<Impl>(*this)), window_(window) {
   Impl& m = *impl_;
   std::string log;
   if (!link(kVertexShader, kFragmentShader, m.plain, log)) std::cerr << "gfx: the plain shader fails: " << log << "\n";
@@ -501,7 +504,9 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &m.vao);
 }
 
-int GlRenderer::texturePages() const { return static_cast<int>(impl_->pages.size()); }
+int GlRenderer::texturePages() const {
+  return static_cast<int>(std::count_if(impl_->pages.begin(), impl_->pages.end(), [](const Page& p) { return p.tex.id != 0; }));
+}
 
 int GlRenderer::picturesOnGpu() const {
   int n = 0;
@@ -523,10 +528,9 @@ void GlRenderer::texturesReleased(const std::vector<int>& sprites) {
   stateChanged();  // the batch so far may still sample them
   for (int spr : sprites) {
     if (spr < 0 || spr >= static_cast<int>(m.pics.size())) continue;
-    Pic& pic = m.pics[spr];
-    // Atlas frames are small and share their page; only pictures with textures of their own
-    // give memory back. Either way the picture comes back when it is next drawn.
-    if (!pic.own.empty()) m.unload(pic);
+    // Its atlas room serves other pictures (its page goes once empty); it comes back when it
+    // is next drawn.
+    if (m.pics[spr].state == Pic::State::Loaded) m.unload(m.pics[spr]);
   }
 }
 
@@ -663,8 +667,8 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (pic.state == Pic::State::Missing) return;
         const int halvings = halvingsFor(quadDensity(q, m.targetScale));
         if (pic.state == Pic::State::Loaded && pic.halvings > halvings) {
-          // Drawn finer than it was loaded: loaded again at the finer level. Its coarser atlas
-          // frames stay where they are (small by then); its own textures go.
+          // Drawn finer than it was loaded: loaded again at the finer level, its coarser frames
+          // gone.
           stateChanged();
           m.unload(pic);
         }

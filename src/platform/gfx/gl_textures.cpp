@@ -19,6 +19,53 @@ Tex makeTexture(int w, int h, const void* pixels) {
   return t;
 }
 
+Shelves::Shelves(int w, int h) : w_(w), shelves_{Shelf{0, h, 0, 0}} {}
+
+bool Shelves::place(int w, int h, int& x, int& y) {
+  if (w <= 0 || h <= 0 || w > w_) return false;
+  Shelf* best = nullptr;
+  // A shelf in use, not much taller than the block, with room along it.
+  for (Shelf& s : shelves_)
+    if (s.blocks > 0 && s.h >= h && s.h <= h + h / 4 + 8 && s.x + w <= w_ && (!best || s.h < best->h)) best = &s;
+  if (!best) {
+    // The shortest free stretch the block fits in, cut to the block's height.
+    std::size_t at = shelves_.size();
+    for (std::size_t i = 0; i < shelves_.size(); ++i)
+      if (shelves_[i].blocks == 0 && shelves_[i].h >= h && (at == shelves_.size() || shelves_[i].h < shelves_[at].h)) at = i;
+    if (at == shelves_.size()) return false;
+    if (shelves_[at].h > h) {
+      const Shelf rest{shelves_[at].y + h, shelves_[at].h - h, 0, 0};
+      shelves_[at].h = h;
+      shelves_.insert(shelves_.begin() + static_cast<std::ptrdiff_t>(at) + 1, rest);
+    }
+    best = &shelves_[at];
+  }
+  x = best->x;
+  y = best->y;
+  best->x += w;
+  ++best->blocks;
+  ++blocks_;
+  return true;
+}
+
+void Shelves::give(int y) {
+  auto it = std::find_if(shelves_.begin(), shelves_.end(), [y](const Shelf& s) { return s.y == y; });
+  if (it == shelves_.end() || it->blocks == 0) return;
+  --blocks_;
+  if (--it->blocks > 0) return;
+  it->x = 0;
+  // Joined with the free shelves either side.
+  if (auto next = it + 1; next != shelves_.end() && next->blocks == 0) {
+    it->h += next->h;
+    it = shelves_.erase(next) - 1;
+  }
+  if (it != shelves_.begin())
+    if (auto prev = it - 1; prev->blocks == 0) {
+      prev->h += it->h;
+      shelves_.erase(it);
+    }
+}
+
 bool allOpaque(const Rgba* pixels, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (pixels[i].a != 255) return false;

@@ -42,17 +42,39 @@ struct Coverage {
 bool allOpaque(const Rgba* pixels, std::size_t n);
 
 // A picture of the manifest on the GPU: nothing until it is first drawn, then its frames on
-// atlas pages (small pictures, for good) or in textures of their own (large ones, until
-// released). A picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side)
-// that still gives at least one texel per pixel where it has been drawn: the face's frames,
-// drawn at a fifth of their size, take a sixteenth of the memory, and so does every picture on
-// a window half the game's size. Drawn larger later, it is loaded again at the finer level.
+// atlas pages (small pictures) or in textures of their own (large ones), until released. A
+// picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side) that still
+// gives at least one texel per pixel where it has been drawn: the face's frames, drawn at a
+// fifth of their size, take a sixteenth of the memory, and so does every picture on a window
+// half the game's size. Drawn larger later, it is loaded again at the finer level.
 struct Pic {
   enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
   int halvings = 0;      // the level it was loaded at: its pixels halved this many times a side
   float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
   std::vector<FrameLoc> frames;
   std::vector<std::unique_ptr<Tex>> own;
+};
+
+// The room on an atlas page, shelf by shelf: a block goes on the lowest-fitting shelf of about
+// its height that has room left along it, else on a free stretch of rows, which is cut to the
+// block's height. A shelf whose blocks have all been given back is free again, whatever height
+// it was, and joins the free shelves beside it, so the rows of pictures that left serve others.
+class Shelves {
+ public:
+  Shelves(int w, int h);
+  // Where a w x h block goes (its top left), or false when the page has no room for it.
+  bool place(int w, int h, int& x, int& y);
+  // A block placed on the shelf that starts at row y is given back.
+  void give(int y);
+  int blocks() const { return blocks_; }
+
+ private:
+  struct Shelf {
+    int y = 0, h = 0, x = 0, blocks = 0;  // blocks 0: free (and x 0)
+  };
+  int w_;
+  int blocks_ = 0;
+  std::vector<Shelf> shelves_;  // top to bottom, together the page's whole height
 };
 
 // A w x h texture, filtered and clamped, of the given pixels (rows as GL_UNPACK_ROW_LENGTH says)
