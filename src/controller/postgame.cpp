@@ -95,13 +95,15 @@ void rate() {
   scr_launch_store();
 }
 
-// The panel with "OUCH!", the run's height and the best height, composed once per showing.
+// The panel with "OUCH!", the run's height and the best height, composed once per showing, at
+// the window's resolution: a full-size panel costs a small window its pictures and fonts again
+// at full size.
 void composePanel(obj_ctrl& c) {
   plat::gfx::Renderer* g = gfx();
   const auto* menu = info("spr_post_game_menu");
   if (!g || !menu) return;
   const int w = menu->width, h = menu->height;
-  c.postGameSurface = g->surfaceCreate(w, h);
+  c.postGameSurface = g->surfaceCreateForScreen(w, h);
   if (!g->surfaceSetTarget(c.postGameSurface)) return;
   g->drawClear(plat::gfx::c_black, 0);
   g->setAlpha(1);

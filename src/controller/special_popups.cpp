@@ -131,9 +131,10 @@ void updateConsent(obj_ctrl& c) {
   }
 }
 
-// The character in the outfit the loading screen shows, composed once into a picture.
+// The character in the outfit the loading screen shows, composed once into a picture that holds
+// no more pixels than the window shows.
 void makeCharacterPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
-  const int surf = g.surfaceCreate(kCharacterW, kCharacterH);
+  const int surf = g.surfaceCreateForScreen(kCharacterW, kCharacterH);
   if (surf < 0) return;
   if (g.surfaceSetTarget(surf)) {
     g.drawClear(plat::gfx::c_black, 0);
