@@ -31,6 +31,10 @@ class GlTest : public ::testing::Test {
   void SetUp() override {
     window = GlWindow::create("gl test", 200, 200, true);
     ASSERT_NE(window, nullptr) << "no OpenGL 3.3 context under " << SDL_GetCurrentVideoDriver();
+    freshRenderer();
+  }
+  // A new renderer on the window, 200 x 200 units, knowing the registry's pictures as they are.
+  void freshRenderer() {
     r = std::make_unique<GlRenderer>(assets.registry, window->window());
     r->setGuiSize(200, 200);
     r->resizeApplicationSurface(200, 200);
@@ -309,10 +313,7 @@ TEST_F(GlTest, AtlasRoomIsGivenBackAndReused) {
     "spr_other": {"file": "sprites/spr_other.png", "width": 480, "height": 480, "frames": 4}
   })");
   assets.registry.loadDir(assets.path("manifest"));
-  r = std::make_unique<GlRenderer>(assets.registry, window->window());  // knows the new pictures
-  r->setGuiSize(200, 200);
-  r->resizeApplicationSurface(200, 200);
-  r->setView(0, 0, 200, 200);
+  freshRenderer();  // knows the new pictures
   const int fill = assets.registry.sprite("spr_fill"), other = assets.registry.sprite("spr_other");
   const int split = assets.registry.sprite("spr_split");
   // Every frame drawn at the given scale, frame 5 last with its middle on the window.
@@ -367,10 +368,7 @@ TEST_F(GlTest, PicturesGoUpInBandsOfRowsAndEveryRowArrives) {
     "spr_cut": {"file": "sprites/spr_cut.png", "width": 60, "height": 250, "frames": 20}
   })");
   assets.registry.loadDir(assets.path("manifest"));
-  r = std::make_unique<GlRenderer>(assets.registry, window->window());  // knows the new pictures
-  r->setGuiSize(200, 200);
-  r->resizeApplicationSurface(200, 200);
-  r->setView(0, 0, 200, 200);
+  freshRenderer();  // knows the new pictures
   const int tall = assets.registry.sprite("spr_tall"), cut = assets.registry.sprite("spr_cut");
   auto frame = [&](int f, double y) {
     return shown([&] {
