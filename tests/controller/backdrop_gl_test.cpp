@@ -28,9 +28,7 @@ double grey(const plat::gfx::Rgba& p) { return (p.r + p.g + p.b) / 3.0; }
 TEST_F(GameTest, RealRendererBlursTheSnapshotAcrossASharpEdge) {
   GlGame g(dir_);
   if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
-  g.rt().start();
-  g.ctrl().loadingScreen = 0;  // its own snapshot would stand for the whole test
-  g.ctrl().alarm[10] = -1;
+  g.pastLoading(false);  // the loading screen's own snapshot would stand for the whole test
   g.step(2);
   g.rt().create<SharpEdge>(0, 0, -9000);
   g.step();
@@ -56,10 +54,7 @@ TEST_F(GameTest, RealRendererReopensThePauseMenuWithoutDecodingAgain) {
   if (!g.ok()) MISSING_PREREQUISITE() << "no OpenGL: " << g.engine->error();
   plat::gfx::GlRenderer* gl = g.engine->glRenderer();
   ASSERT_NE(gl, nullptr);
-  g.rt().start();
-  obj_ctrl& c = g.ctrl();
-  c.loadingScreen = 0;
-  c.alarm[10] = -1;
+  obj_ctrl& c = g.pastLoading(false);
   g.step(2);
   c.gameState = 0;
   c.cameraState = 0;

@@ -21,11 +21,7 @@ bool shoot(bool fillSaving, int windowW, int windowH, Screens& out) {
   if (!gl) return false;
   gl->setFillSaving(fillSaving);
   gl->setPresent(false);  // each screen is read back as drawn
-  g.rt().start();
-  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
-  obj_ctrl& c = g.ctrl();
-  c.loadingScreen = 0;
-  c.alarm[10] = -1;
+  obj_ctrl& c = g.pastLoading();
   g.step(30);
   if (!gl->readScreen(out.title)) return false;
   c.gameState = 0;

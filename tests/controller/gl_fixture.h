@@ -33,6 +33,16 @@ class GlGame {
   }
   plat::Runtime& rt() { return engine->runtime(); }
   obj_ctrl& ctrl() { return *rt().first<obj_ctrl>(); }
+  // The game started with its loading screen gone and its start-up alarm off (a returning
+  // player's, past the tutorial, unless told otherwise); no frame stepped yet.
+  obj_ctrl& pastLoading(bool tutorialDone = true) {
+    rt().start();
+    if (tutorialDone) scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
+    obj_ctrl& c = ctrl();
+    c.loadingScreen = 0;
+    c.alarm[10] = -1;
+    return c;
+  }
   plat::gfx::Renderer& gfx() { return engine->gfx(); }
   std::unique_ptr<plat::Engine> engine;
 };

@@ -10,11 +10,7 @@ namespace {
 
 // A returning player's game past the loading screen, in the post-game state.
 obj_ctrl& postGame(GlGame& g) {
-  g.rt().start();
-  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
-  obj_ctrl& c = g.ctrl();
-  c.loadingScreen = 0;
-  c.alarm[10] = -1;
+  obj_ctrl& c = g.pastLoading();
   g.step(30);
   c.gameState = 4;
   return c;

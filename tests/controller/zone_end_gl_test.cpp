@@ -11,11 +11,7 @@ double grey(const plat::gfx::Rgba& p) { return (p.r + p.g + p.b) / 3.0; }
 
 // A started game past the loading screen, in a run with the camera following the character.
 obj_ctrl& playing(GlGame& g) {
-  g.rt().start();
-  scr_ds_replace_file(ds::kGameFile, ds::kTutorialComplete, 1);
-  obj_ctrl& c = g.ctrl();
-  c.loadingScreen = 0;
-  c.alarm[10] = -1;
+  obj_ctrl& c = g.pastLoading();
   g.step(2);
   c.gameState = 0;
   c.cameraState = 0;

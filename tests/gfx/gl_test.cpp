@@ -40,6 +40,11 @@ class GlTest : public ::testing::Test {
     r->resizeApplicationSurface(200, 200);
     r->setView(0, 0, 200, 200);
   }
+  // The manifests written since read again, and a fresh renderer that knows their pictures.
+  void knowNewPictures() {
+    assets.registry.loadDir(assets.path("manifest"));
+    freshRenderer();
+  }
   void TearDown() override {
     r.reset();
     window.reset();
@@ -312,8 +317,7 @@ TEST_F(GlTest, AtlasRoomIsGivenBackAndReused) {
     "spr_fill": {"file": "sprites/spr_fill.png", "width": 480, "height": 480, "frames": 8},
     "spr_other": {"file": "sprites/spr_other.png", "width": 480, "height": 480, "frames": 4}
   })");
-  assets.registry.loadDir(assets.path("manifest"));
-  freshRenderer();  // knows the new pictures
+  knowNewPictures();
   const int fill = assets.registry.sprite("spr_fill"), other = assets.registry.sprite("spr_other");
   const int split = assets.registry.sprite("spr_split");
   // Every frame drawn at the given scale, frame 5 last with its middle on the window.
@@ -367,8 +371,7 @@ TEST_F(GlTest, PicturesGoUpInBandsOfRowsAndEveryRowArrives) {
     "spr_tall": {"file": "sprites/spr_tall.png", "width": 60, "height": 250, "frames": 20},
     "spr_cut": {"file": "sprites/spr_cut.png", "width": 60, "height": 250, "frames": 20}
   })");
-  assets.registry.loadDir(assets.path("manifest"));
-  freshRenderer();  // knows the new pictures
+  knowNewPictures();
   const int tall = assets.registry.sprite("spr_tall"), cut = assets.registry.sprite("spr_cut");
   auto frame = [&](int f, double y) {
     return shown([&] {
