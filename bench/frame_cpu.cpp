@@ -11,11 +11,15 @@
 //
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
-// CPU is read with getrusage around whole stretches of frames, so work the rasteriser finishes
-// a frame late is still counted; a frame's wall-clock time is printed beside it (frames run
-// unthrottled, so it is the time a frame takes, to hold against the 16.7 ms of 60 fps). The
-// machine's load moves these figures: compare builds side by side, alternating, and quote
-// medians.
+// CPU is read with getrusage around whole stretches of frames, each begun and ended with the
+// driver idle (glFinish): the rasteriser's threads finish a frame's drawing after the frame
+// returns, and the kernel counts a running thread's CPU only at its next tick or sleep, so
+// without it a stretch would take over work of the frame before it (a belt-up ceremony came out
+// cheaper than its own baseline). An opening's figure is the median over the openings, with
+// their range. A frame's wall-clock time is printed beside it (frames run unthrottled, so it is
+// the time a frame takes, to hold against the 16.7 ms of 60 fps). The machine's load moves
+// these figures: compare builds side by side, alternating, and quote medians.
+#include <epoxy/gl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_engine.h"
 #include "bench_util.h"
@@ -61,10 +66,13 @@ struct Cost {
     return *this;
   }
 };
+// The benchmark drives the engine's context on this thread, so it may wait for it directly.
 Cost cost(const std::function<void()>& fn) {
+  glFinish();
   const double t0 = cpuSeconds();
   const auto w0 = std::chrono::steady_clock::now();
   fn();
+  glFinish();
   return {(cpuSeconds() - t0) * 1000,
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count()};
 }
@@ -119,7 +127,13 @@ struct Game {
   }
 };
 
-void report(const char* what, double ms, const char* unit) { std::printf("%-28s %8.2f ms %s\n", what, ms, unit); }
+// The median of the openings' extra CPU, and their range.
+void report(const char* what, std::vector<double> ms, const char* unit) {
+  std::sort(ms.begin(), ms.end());
+  const std::size_t n = ms.size();
+  const double median = n == 0 ? 0 : n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+  std::printf("%-28s %8.2f ms %s, %.2f to %.2f ms\n", what, median, unit, n ? ms.front() : 0, n ? ms.back() : 0);
+}
 // A frame's CPU, and its wall-clock time (the 60 fps budget is 16.7 ms of it).
 void reportFrames(const char* what, const Cost& c, int frames) {
   std::printf("%-28s %8.2f ms CPU %8.2f ms wall\n", what, c.cpu / frames, c.wall / frames);
@@ -177,16 +191,16 @@ int main(int argc, char** argv) {
   // says in how many openings the overlay stayed open over all eight frames.
   auto opening = [&](const char* what, const std::function<void()>& open, const std::function<bool()>& isOpen,
                      const std::function<void()>& close) {
-    double with = 0, without = 0;
+    std::vector<double> extra;
     int stayed = 0;
     for (int i = 0; i < openings; ++i) {
       open();
-      with += cpuMs([&] {
+      const double with = cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
       });
-      without += cpuMs([&] {
+      extra.push_back(with - cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
-      });
+      }));
       stayed += isOpen();
       close();
       g.step();
@@ -194,7 +208,7 @@ int main(int argc, char** argv) {
     }
     const std::string unit = "CPU over frames with it open (open in " + std::to_string(stayed) + " of " +
                              std::to_string(openings) + ")";
-    report(what, (with - without) / openings, unit.c_str());
+    report(what, extra, unit.c_str());
   };
   plat::gfx::Renderer& r = g.engine->gfx();
   auto freeSurface = [&](int& s) {
@@ -236,12 +250,12 @@ int main(int argc, char** argv) {
   // four frames are measured against the first four of a ceremony that opens as another
   // overlay closes, with no frame between, and so takes over that overlay's snapshot.
   {
-    double with = 0, without = 0;
+    std::vector<double> extra;
     int stayed = 0;
-    auto ceremony = [&](double& into) {
+    auto ceremony = [&] {
       c.beltUpDisplay = 1;
       c.gameState = 1;
-      into += cpuMs([&] {
+      const double ms = cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
       });
       stayed += c.beltUpDisplay == 1;
@@ -249,17 +263,18 @@ int main(int argc, char** argv) {
       resume();
       g.step();
       g.step();
+      return ms;
     };
     for (int i = 0; i < openings; ++i) {
-      ceremony(with);
+      const double with = ceremony();
       c.specialPopup = 1;
       g.step();
       c.specialPopup = 0;
-      ceremony(without);
+      extra.push_back(with - ceremony());
     }
     const std::string unit = "CPU over a ceremony finding its snapshot made (open in " + std::to_string(stayed) +
                              " of " + std::to_string(2 * openings) + ")";
-    report("belt-up snapshot", (with - without) / openings, unit.c_str());
+    report("belt-up snapshot", extra, unit.c_str());
   }
   return 0;
 }
