@@ -108,9 +108,9 @@ void makePanelPicture(obj_ctrl& c, plat::gfx::Renderer& g) {
   if (w <= 0 || h <= 0) return;
   // Only ever shown on the screen: at the window's resolution, a small window holds the panel
   // and its background at the size it sees them.
+  // A new surface is already clear, and the background is the first thing drawn on it.
   c.settingsSurface = g.surfaceCreateForScreen(w, h);
   if (!g.surfaceSetTarget(c.settingsSurface)) return;
-  g.drawClear(plat::gfx::c_black, 0);
   g.drawSpriteStretched(back, 0, 0, 0, w, h);
   g.drawSpriteExt(g.sprite("spr_settings_heading"), 0, w / 2.0, kHeadingY, 1, 1, 0,
                   plat::gfx::c_white, 1);

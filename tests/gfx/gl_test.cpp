@@ -231,6 +231,64 @@ TEST_F(GlTest, ACoarseSurfaceKeepsItsUnitsAndIsShownStretchedAndSmooth) {
   EXPECT_GT(back.get(190, 10).r, 245);
 }
 
+// The first picture drawn into a surface still clear is written without blending; whatever
+// comes after it, or onto a surface cleared to a colour, still mixes with what is there.
+TEST_F(GlTest, TranslucentDrawsIntoAClearSurfaceKeepTheirLookAndLaterOnesStillMix) {
+  const Colour red = makeColour(255, 0, 0), blue = makeColour(0, 0, 255), green = makeColour(0, 255, 0);
+  struct Case {
+    const char* what;
+    std::function<void(int other)> draw;  // into the surface, given another
+    Rgba expected;  // at (5, 5), straight alpha
+  };
+  const Case cases[] = {
+      {"one translucent rectangle into a new surface",
+       [&](int) { r->drawRectangle(0, 0, 20, 20, red, 0.5); }, {255, 0, 0, 128}},
+      {"a second one over it, in the same batch",
+       [&](int) {
+         r->drawRectangle(0, 0, 20, 20, red, 0.5);
+         r->drawRectangle(0, 0, 10, 20, blue, 0.5);
+       },
+       {85, 0, 170, 191}},
+      {"a second one after the target went elsewhere and came back",
+       [&](int other) {
+         r->drawRectangle(0, 0, 20, 20, red, 0.5);
+         r->surfaceSetTarget(other);
+         r->drawRectangle(0, 0, 20, 20, green, 1);
+         r->surfaceResetTarget();
+         r->drawRectangle(0, 0, 10, 20, blue, 0.5);
+       },
+       {85, 0, 170, 191}},
+      {"onto a surface cleared to a colour",
+       [&](int) {
+         r->drawClear(green, 1);
+         r->drawRectangle(0, 0, 20, 20, red, 0.5);
+       },
+       {128, 128, 0, 255}},
+      {"onto a surface cleared to transparent after a drawing",
+       [&](int) {
+         r->drawRectangle(0, 0, 20, 20, green, 1);
+         r->drawClear(c_black, 0);
+         r->drawRectangle(0, 0, 20, 20, red, 0.5);
+       },
+       {255, 0, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    const int surf = r->surfaceCreate(20, 20), other = r->surfaceCreate(20, 20);
+    r->surfaceSetTarget(surf);
+    c.draw(other);
+    r->surfaceResetTarget();
+    Image img;
+    ASSERT_TRUE(r->surfaceRead(surf, img)) << c.what;
+    const Rgba p = img.get(5, 5);
+    EXPECT_NEAR(p.r, c.expected.r, 3) << c.what;
+    EXPECT_NEAR(p.g, c.expected.g, 3) << c.what;
+    EXPECT_NEAR(p.b, c.expected.b, 3) << c.what;
+    EXPECT_NEAR(p.a, c.expected.a, 3) << c.what;
+    r->surfaceFree(surf);
+    r->surfaceFree(other);
+  }
+}
+
 TEST_F(GlTest, SpritesBatchIntoFewDrawCalls) {
   int split = assets.registry.sprite("spr_split"), dot = assets.registry.sprite("spr_dot");
   r->beginFrame();

@@ -79,6 +79,7 @@ struct Vertex {
 struct Fbo {
   GLuint fbo = 0;
   Tex tex;
+  bool clear = false;  // nothing drawn since it was cleared to transparent black
 };
 
 struct Program {
@@ -277,6 +278,7 @@ struct GlRenderer::Impl {
   bool doubleBuffered = true;
   bool copyingFrame = false;  // the quad under way copies the application surface onto the layer
   int target = kApplicationSurface;
+  Fbo* targetFbo = nullptr;  // the target's, when it is a surface
   int targetW = 1, targetH = 1;  // layout units
   float targetScale = 1;         // pixels per layout unit
   int maxTexture = 4096;
@@ -297,6 +299,7 @@ struct GlRenderer::Impl {
     glViewport(0, 0, pw, ph);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    f.clear = true;
     return f;
   }
   static void freeFbo(Fbo& f) {
@@ -700,10 +703,15 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   // Through a game shader only the draw colour's opacity counts, and only for one that keeps it.
   const auto* shd = shader_ >= 0 ? registry().shaderInfo(shader_) : nullptr;
   const bool coversUnder = shader_ < 0 ? opaqueSource : shd && shd->covers;
-  const bool opaque = coversUnder && fillSaving_ && blend_ == Blend::Normal &&
-                      q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 && q.colour[3].a >= 1 &&
-                      (m.copyingFrame || worthUnblending(q, m.targetScale));
-  const bool solidBatch = opaque && solid;
+  const bool covering = coversUnder && fillSaving_ && blend_ == Blend::Normal &&
+                        q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 && q.colour[3].a >= 1 &&
+                        (m.copyingFrame || worthUnblending(q, m.targetScale));
+  // The first quad drawn into a surface still clear is written straight too, whatever its
+  // opacity: blended over transparent black, a premultiplied picture comes out as it is. The
+  // blurred backdrop's steps and the panels composed on opening each start that way.
+  const bool intoClear = fillSaving_ && blend_ == Blend::Normal && m.targetFbo && m.targetFbo->clear;
+  const bool opaque = covering || intoClear;
+  const bool solidBatch = covering && solid;
   if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid ||
       m.verts.size() >= static_cast<std::size_t>(kMaxQuads) * 4) {
     stateChanged();
@@ -711,6 +719,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
     m.batchOpaque = opaque;
     m.batchSolid = solidBatch;
   }
+  if (m.targetFbo) m.targetFbo->clear = false;
   for (int i = 0; i < 4; ++i) {
     Vertex v;
     v.x = qp->x[i];
@@ -740,7 +749,8 @@ void GlRenderer::targetChanged(int target) {
   Impl& m = *impl_;
   stateChanged();
   m.target = target;
-  const Fbo* f = nullptr;
+  m.targetFbo = nullptr;
+  Fbo* f = nullptr;
   if (target == kGuiLayer && m.direct) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m.targetW = guiWidth();
@@ -760,7 +770,7 @@ void GlRenderer::targetChanged(int target) {
   } else {
     auto it = m.fbos.find(target);
     if (it == m.fbos.end()) return;
-    f = &it->second;
+    f = m.targetFbo = &it->second;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, f->fbo);
   m.targetW = f->tex.w;
@@ -770,9 +780,11 @@ void GlRenderer::targetChanged(int target) {
 }
 
 void GlRenderer::clearTarget(ColourF c) {
+  Impl& m = *impl_;
   stateChanged();
   glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
   glClear(GL_COLOR_BUFFER_BIT);
+  if (m.targetFbo) m.targetFbo->clear = c.a <= 0;
 }
 
 void GlRenderer::surfaceMade(int surf, int w, int h) {
@@ -804,6 +816,7 @@ void GlRenderer::surfaceGone(int surf) {
   auto it = m.fbos.find(surf);
   if (it == m.fbos.end()) return;
   if (m.batchTex == &it->second.tex) m.batchTex = nullptr;
+  if (m.targetFbo == &it->second) m.targetFbo = nullptr;
   Impl::freeFbo(it->second);
   m.fbos.erase(it);
 }

@@ -232,6 +232,7 @@ class Renderer : public FrameHooks {
   double stringHeight(std::string_view text, int font) const;
 
   // ---- surfaces -----------------------------------------------------------------------
+  // A new surface starts transparent black.
   int surfaceCreate(int w, int h);
   // A surface whose pixels are only ever shown on the screen (a blurred backdrop, a
   // transition's picture): drawn at the application surface's resolution when it is made, so a
