@@ -48,22 +48,27 @@ int drawnInto(plat::gfx::Renderer& g, int source, int w, int h, double detail, i
 }
 
 // A new surface of w x h holding source drawn through the blur of the current quality, at the
-// blur's detail. The source is first brought down by halves, each a filtered draw that
+// blur's detail. The source is first brought down by quarters and halves, each a draw that
 // averages whole blocks of pixels, so nothing thin flickers in and out of the coarse copy;
-// the low-quality blur takes the last half itself (each of its taps averages a block). The
+// the low-quality blur takes the last half itself (each of its taps averages a block). A
+// quarter is one draw of a sixteenth of the pixels where two halvings would fill a copy of a
+// quarter first: at a large window that copy was most of the cost of opening an overlay. The
 // wide blur is then drawn across and down: two passes of a few taps instead of one of many.
 // The blur's sizes are in the layer's units, so it looks the same at any render resolution.
 int blurredCopy(plat::gfx::Renderer& g, int source, int w, int h) {
   const bool low = global.lowQualityMode == 1;
   const double detail = blurDetail();
+  const int quartering = g.shader("shd_quarter");
   int from = source, owned = -1;
   for (double at = g.surfaceScale(source); at > detail * 1.01;) {
-    const double next = std::max(detail, at / 2);
+    // The low-quality blur's own last half must be left to it.
+    const bool quarter = quartering >= 0 && at / 4 >= detail * (low ? 1.01 : 0.99);
+    const double next = quarter ? at / 4 : std::max(detail, at / 2);
     if (low && next <= detail) break;
-    const int half = drawnInto(g, from, w, h, next, -1);
+    const int smaller = drawnInto(g, from, w, h, next, quarter ? quartering : -1);
     freeSurface(owned);
-    if (half < 0) return -1;
-    from = owned = half;
+    if (smaller < 0) return -1;
+    from = owned = smaller;
     at = next;
   }
   int out = -1;

@@ -41,13 +41,15 @@ std::vector<DrawCall> blurs(Game& g) {
 }
 
 // True when surf holds the frame drawn so far: the application surface itself or a coarser
-// copy of it made this frame (through copies of copies).
+// copy of it made this frame (through copies of copies, plain or a quarter the size).
 bool fromTheFrame(Game& g, int surf) {
+  const int quarter = g.engine->gfx().shader("shd_quarter");
   for (int hops = 0; hops < 8; ++hops) {
     if (surf == plat::gfx::kApplicationSurface) return true;
     int from = -1;
     for (const DrawCall& d : g.engine->gfx().calls())
-      if (d.kind == DrawCall::Kind::Surface && d.target == surf && d.shader < 0) from = d.sprite;
+      if (d.kind == DrawCall::Kind::Surface && d.target == surf && (d.shader < 0 || d.shader == quarter))
+        from = d.sprite;
     if (from < 0) return false;
     surf = from;
   }
