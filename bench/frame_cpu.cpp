@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
       });
   // The ceremony grows busier frame by frame, so its later frames are no baseline: its first
   // four frames are measured against the first four of a ceremony that opens as another
-  // overlay closes, with no frame between, and so takes over that overlay's snapshot.
+  // overlay closes, with no frame between, and so takes over that overlay's snapshot. Each
+  // ceremony leaves the frames after it a little dearer (its particles stay), so each is
+  // weighed against the mean of such ceremonies just before and just after it.
   {
     std::vector<double> extra;
     int stayed = 0;
@@ -265,15 +267,21 @@ int main(int argc, char** argv) {
       g.step();
       return ms;
     };
-    for (int i = 0; i < openings; ++i) {
-      const double with = ceremony();
+    auto takingOver = [&] {
       c.specialPopup = 1;
       g.step();
       c.specialPopup = 0;
-      extra.push_back(with - ceremony());
+      return ceremony();
+    };
+    double before = takingOver();
+    for (int i = 0; i < openings; ++i) {
+      const double with = ceremony();
+      const double after = takingOver();
+      extra.push_back(with - (before + after) / 2);
+      before = after;
     }
     const std::string unit = "CPU over a ceremony finding its snapshot made (open in " + std::to_string(stayed) +
-                             " of " + std::to_string(2 * openings) + ")";
+                             " of " + std::to_string(2 * openings + 1) + ")";
     report("belt-up snapshot", extra, unit.c_str());
   }
   return 0;
