@@ -289,6 +289,29 @@ TEST_F(GlTest, TranslucentDrawsIntoAClearSurfaceKeepTheirLookAndLaterOnesStillMi
   }
 }
 
+// A large picture laid texel for pixel is read unfiltered; one half a pixel off, drawn next into
+// the same target, must still be filtered (its own batch, its own test of alignment).
+TEST_F(GlTest, PicturesLaidTexelForPixelStaySharpAndOthersStayFiltered) {
+  r->setResolutionScale(1);
+  const int picture = r->surfaceCreate(150, 150), target = r->surfaceCreate(200, 200);
+  r->surfaceSetTarget(picture);
+  r->drawClear(c_black, 1);
+  r->drawRectangle(75, 0, 150, 150, c_white, 1);
+  r->surfaceResetTarget();
+  r->surfaceSetTarget(target);
+  r->drawClear(c_black, 1);            // not clear: both draws blend, and would share a batch
+  r->drawSurface(picture, 0, 0);       // its edge between pixels 74 and 75
+  r->drawSurface(picture, 40.5, 40);   // its edge through the middle of pixel 115
+  r->surfaceResetTarget();
+  Image img;
+  ASSERT_TRUE(r->surfaceRead(target, img));
+  EXPECT_LT(img.get(74, 20).r, 3);
+  EXPECT_GT(img.get(75, 20).r, 252);
+  EXPECT_NEAR(img.get(115, 100).r, 128, 12) << "the offset picture's edge is filtered";
+  EXPECT_LT(img.get(113, 100).r, 3);
+  EXPECT_GT(img.get(117, 100).r, 252);
+}
+
 TEST_F(GlTest, SpritesBatchIntoFewDrawCalls) {
   int split = assets.registry.sprite("spr_split"), dot = assets.registry.sprite("spr_dot");
   r->beginFrame();

@@ -108,6 +108,30 @@ bool worthUnblending(const SoftQuad& q, float targetScale) {
   return area * targetScale * targetScale >= 128 * 128;
 }
 
+// Whether a picture's quad lays its texels on the target's pixels one for one, upright, each
+// pixel's centre on a texel's centre: the nearest texel is then exactly what filtering gives,
+// for a third less of the rasteriser's work (the settings panel's background, composed at the
+// window's resolution on every opening, is such a draw). sx, sy: texels per source pixel; ox,
+// oy: the frame's place in its texture (texels); the texture's units become its pixels; scaleX,
+// scaleY: the target's pixels per unit.
+bool pixelForTexel(const SoftQuad& q, float scaleX, float scaleY, const Tex& tex, float sx, float sy, float ox,
+                   float oy) {
+  if (q.x[0] != q.x[3] || q.x[1] != q.x[2] || q.y[0] != q.y[1] || q.y[2] != q.y[3] || q.u[0] != q.u[3] ||
+      q.u[1] != q.u[2] || q.v[0] != q.v[1] || q.v[2] != q.v[3] || tex.w <= 0 || tex.h <= 0)
+    return false;
+  auto whole = [](float f) { return std::abs(f - std::round(f)) < 1e-3f; };
+  const float tx = static_cast<float>(tex.pw) / static_cast<float>(tex.w);
+  const float ty = static_cast<float>(tex.ph) / static_cast<float>(tex.h);
+  const float px0 = q.x[0] * scaleX, px1 = q.x[1] * scaleX;
+  const float py0 = q.y[0] * scaleY, py1 = q.y[2] * scaleY;
+  const float tu0 = (q.u[0] * sx + ox) * tx, tu1 = (q.u[1] * sx + ox) * tx;
+  const float tv0 = (q.v[0] * sy + oy) * ty, tv1 = (q.v[2] * sy + oy) * ty;
+  for (float f : {px0, px1, py0, py1, tu0, tu1, tv0, tv1})
+    if (!whole(f)) return false;
+  return px1 != px0 && py1 != py0 && std::abs(std::abs(px1 - px0) - std::abs(tu1 - tu0)) < 1e-3f &&
+         std::abs(std::abs(py1 - py0) - std::abs(tv1 - tv0)) < 1e-3f;
+}
+
 // Cuts a picture's quad down to the part that samples the source rectangle [ux0, ux1) x
 // [vy0, vy1) (source pixels). Only a plain parallelogram of one colour, its picture upright in
 // it, is cut; any other is left whole. False when nothing of the quad is left.
@@ -270,6 +294,8 @@ struct GlRenderer::Impl {
   const Tex* batchTex = nullptr;
   bool batchOpaque = false;  // the batch so far is drawn without blending
   bool batchSolid = false;   // and is of rectangles alone (drawn without their texture)
+  bool batchNearest = false; // and lays its texels on the pixels one for one (read unfiltered)
+  GLuint nearest = 0;        // the sampler that reads the nearest texel
   // This frame's screen-space layer is drawn straight into the window's framebuffer (it covers
   // the window pixel for pixel), not into `screen`; shownInWindow: the last frame's picture is
   // there, swapped: and has been swapped away since.
@@ -281,6 +307,7 @@ struct GlRenderer::Impl {
   Fbo* targetFbo = nullptr;  // the target's, when it is a surface
   int targetW = 1, targetH = 1;  // layout units
   float targetScale = 1;         // pixels per layout unit
+  float targetScaleY = 1;        // and down (the pixel sizes are rounded each way)
   int maxTexture = 4096;
   bool reportedMissing = false;
   std::unique_ptr<PictureDecoder> decoder;
@@ -476,6 +503,11 @@ GlRenderer::GlRenderer(const assets::Registry& registry, SDL_Window* window)
 
   Rgba w{255, 255, 255, 255};
   m.white = makeTexture(1, 1, &w);
+  glGenSamplers(1, &m.nearest);
+  glSamplerParameteri(m.nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(m.nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(m.nearest, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(m.nearest, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   GLint maxTex = 4096;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
@@ -499,6 +531,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [id, f] : m.fbos) Impl::freeFbo(f);
   Impl::freeFbo(m.screen);
   glDeleteTextures(1, &m.white.id);
+  if (m.nearest) glDeleteSamplers(1, &m.nearest);
   for (auto& [id, p] : m.programs) glDeleteProgram(p.id);
   if (m.solid.id && m.solid.id != m.plain.id) glDeleteProgram(m.solid.id);
   if (m.plain.id) glDeleteProgram(m.plain.id);
@@ -617,6 +650,7 @@ void GlRenderer::stateChanged() {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m.batchTex ? m.batchTex->id : m.white.id);
+  glBindSampler(0, m.batchNearest ? m.nearest : 0);
   // An opaque picture covers what is under it whatever the blend: written straight, the
   // rasteriser neither reads the target nor mixes.
   if (m.batchOpaque) glDisable(GL_BLEND);
@@ -712,12 +746,19 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   const bool intoClear = fillSaving_ && blend_ == Blend::Normal && m.targetFbo && m.targetFbo->clear;
   const bool opaque = covering || intoClear;
   const bool solidBatch = covering && solid;
-  if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid ||
+  // Read unfiltered when it lays texels on pixels one for one and is large enough to be worth a
+  // batch of its own; such a small one, and a rectangle (one texel wherever it is), joins either
+  // kind of batch.
+  const bool exact = !solid && fillSaving_ && shader_ < 0 &&
+                     pixelForTexel(*qp, m.targetScale, m.targetScaleY, *tex, sx, sy, ox, oy);
+  const bool nearest = solid || (exact && !worthUnblending(*qp, m.targetScale)) ? m.batchNearest : exact;
+  if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid || nearest != m.batchNearest ||
       m.verts.size() >= static_cast<std::size_t>(kMaxQuads) * 4) {
     stateChanged();
     m.batchTex = tex;
     m.batchOpaque = opaque;
     m.batchSolid = solidBatch;
+    m.batchNearest = nearest;
   }
   if (m.targetFbo) m.targetFbo->clear = false;
   for (int i = 0; i < 4; ++i) {
@@ -756,6 +797,7 @@ void GlRenderer::targetChanged(int target) {
     m.targetW = guiWidth();
     m.targetH = guiHeight();
     m.targetScale = static_cast<float>(m.windowW) / std::max(1, guiWidth());
+    m.targetScaleY = static_cast<float>(m.windowH) / std::max(1, guiHeight());
     glViewport(0, 0, m.windowW, m.windowH);
     return;
   }
@@ -776,6 +818,7 @@ void GlRenderer::targetChanged(int target) {
   m.targetW = f->tex.w;
   m.targetH = f->tex.h;
   m.targetScale = static_cast<float>(f->tex.pw) / std::max(1, f->tex.w);
+  m.targetScaleY = static_cast<float>(f->tex.ph) / std::max(1, f->tex.h);
   glViewport(0, 0, f->tex.pw, f->tex.ph);
 }
 
