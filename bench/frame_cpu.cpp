@@ -6,8 +6,8 @@
 //     which a level-up's starburst plays weighed apart);
 //   - per opening of the pause menu during that climb and of the transition screen: the extra
 //     CPU of the frames from the opening (its blurred picture made) over as many frames with
-//     the overlay already open; per belt-up ceremony, the extra CPU of its first frames over
-//     those of a ceremony that finds a snapshot made.
+//     the overlay already open, and the CPU of such a frame; per belt-up ceremony, the extra
+//     CPU of its first frames over those of a ceremony that finds a snapshot made.
 //
 //   bench_frame_cpu [window width] [frames] [openings]      (defaults 540, 120 and 12)
 //
@@ -191,16 +191,18 @@ int main(int argc, char** argv) {
   // says in how many openings the overlay stayed open over all eight frames.
   auto opening = [&](const char* what, const std::function<void()>& open, const std::function<bool()>& isOpen,
                      const std::function<void()>& close) {
-    std::vector<double> extra;
+    std::vector<double> extra, openFrame;
     int stayed = 0;
     for (int i = 0; i < openings; ++i) {
       open();
       const double with = cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
       });
-      extra.push_back(with - cpuMs([&] {
+      const double without = cpuMs([&] {
         for (int k = 0; k < 4; ++k) g.step();
-      }));
+      });
+      extra.push_back(with - without);
+      openFrame.push_back(without / 4);
       stayed += isOpen();
       close();
       g.step();
@@ -209,6 +211,7 @@ int main(int argc, char** argv) {
     const std::string unit = "CPU over frames with it open (open in " + std::to_string(stayed) + " of " +
                              std::to_string(openings) + ")";
     report(what, extra, unit.c_str());
+    report("  a frame with it open", openFrame, "CPU");
   };
   plat::gfx::Renderer& r = g.engine->gfx();
   auto freeSurface = [&](int& s) {
