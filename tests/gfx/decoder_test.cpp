@@ -55,6 +55,77 @@ TEST(PictureDecoder, RowByRowDecodingMatchesTheWholeDecodeHalved) {
   EXPECT_FALSE(loadPngHalved(a.path("sprites/bad.png"), kW, kH, kFrames, 2, none));
 }
 
+// A strip whose frames repeat: which do is found on the full-size pixels, row by row, and only
+// the frames no earlier one repeats are kept, at every level and through every way of decoding.
+TEST(PictureDecoder, FramesThatRepeatAnEarlierOneAreFoundAndKeptOnce) {
+  AssetDir a;
+  // 8 frames of 5 x 9: A, B, A, C, B', D, A', C. C is A but for its last row, B' is B but for
+  // one pixel, A' is A with other colours where it is clear; D is B on every row before its last.
+  constexpr int kW = 5, kH = 9, kFrames = 8;
+  auto pixel = [](char kind, int x, int y) {
+    const bool clear = (x + y) % 3 == 0;
+    Rgba p{static_cast<std::uint8_t>(kind == 'B' ? 200 : 40 + 20 * x), static_cast<std::uint8_t>(30 * y),
+           static_cast<std::uint8_t>(kind == 'B' ? 10 : 90), static_cast<std::uint8_t>(clear ? 0 : 150 + y)};
+    if (clear && kind == 'a') p.r = 255;  // unseen: premultiplied, it is A's clear pixel
+    return p;
+  };
+  const std::string kinds = "ABACbDaC";
+  Image strip(kW * kFrames, kH);
+  for (int f = 0; f < kFrames; ++f)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const char k = kinds[f];
+        Rgba p = pixel(k == 'b' || k == 'D' ? 'B' : k == 'C' ? 'A' : k, x, y);
+        if (k == 'C' && y == kH - 1) p = Rgba{1, 2, 3, 255};
+        if (k == 'b' && x == 1 && y == 4) p.g ^= 64;
+        if (k == 'D' && y == kH - 1) p.b ^= 64;
+        strip.at(f * kW + x, y) = p;
+      }
+  const std::string file = a.path("sprites/repeats.png");
+  ASSERT_TRUE(savePng(file, strip));
+  const FrameRepeats want{0, 1, 0, 3, 4, 5, 0, 3};
+  FrameRepeats found;
+  ASSERT_TRUE(findRepeatedFrames(file, kW, kH, kFrames, found));
+  EXPECT_EQ(found, want);
+  EXPECT_EQ(distinctFrames(want, kFrames), (std::vector<int>{0, 1, 3, 4, 5}));
+  EXPECT_EQ(keptPlaces(want, kFrames), (std::vector<int>{0, 1, 0, 2, 3, 4, 0, 2}));
+  Image whole;
+  ASSERT_TRUE(loadPngHalved(file, kW, kH, kFrames, 0, whole));
+  for (int halvings = 0; halvings <= kMaxHalvings; ++halvings) {
+    const int lw = halvedSide(kW, halvings);
+    const Image all = halvedStrip(whole, kW, kH, kFrames, halvings);
+    FrameRepeats repeats;
+    Image kept;
+    ASSERT_TRUE(loadPngHalved(file, kW, kH, kFrames, halvings, kept, &repeats)) << halvings;
+    EXPECT_EQ(repeats, want) << halvings;
+    ASSERT_EQ(kept.width, lw * 5) << halvings;
+    ASSERT_EQ(kept.height, all.height) << halvings;
+    const std::vector<int> keptFrames{0, 1, 3, 4, 5};
+    for (int k = 0; k < 5; ++k)
+      EXPECT_TRUE(kept.crop(k * lw, 0, lw, kept.height).pixels ==
+                  all.crop(keptFrames[k] * lw, 0, lw, all.height).pixels)
+          << "kept frame " << k << " at halvings " << halvings;
+    // Row by row, every frame comes through and the repeats are known at the end.
+    FrameRepeats rowRepeats;
+    int rows = 0;
+    ASSERT_TRUE(decodePngRowsHalved(file, kW, kH, kFrames, halvings, [&](const Rgba*) { ++rows; }, &rowRepeats));
+    EXPECT_EQ(rows, all.height);
+    EXPECT_EQ(rowRepeats, want) << halvings;
+  }
+  // Decoded ahead, a picture comes with its repeats and its kept frames alone.
+  a.write("manifest/sprites_repeats.json",
+          R"({"spr_repeats": {"file": "sprites/repeats.png", "width": 5, "height": 9, "frames": 8}})");
+  a.registry.loadDir(a.path("manifest"));
+  PictureDecoder d(a.registry, {a.registry.sprite("spr_repeats")}, 1, 1);
+  auto got = d.take(a.registry.sprite("spr_repeats"));
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->repeats, want);
+  EXPECT_EQ(got->strip.width, halvedSide(kW, 1) * 5);
+  FrameRepeats none;
+  EXPECT_FALSE(findRepeatedFrames(a.path("sprites/none.png"), kW, kH, kFrames, none));
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(PictureDecoder, HandsEachListedPictureOutOnceAtItsLevel) {
   AssetDir a;
   addPictures(a);

@@ -428,6 +428,71 @@ TEST_F(GlTest, AtlasRoomIsGivenBackAndReused) {
   EXPECT_TRUE(frame(fill, 1).pixels == first.pixels) << "back after another took its room";
 }
 
+// An animation whose frames repeat holds each distinct frame once, on an atlas page or as a
+// texture of its own, decoded ahead or by the renderer, and every frame draws as it should. Given
+// back, a shared frame's room is given once: a picture beside it on its shelf keeps its texels.
+class GlRepeatsTest : public GlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GlRepeatsTest, RepeatedFramesAreHeldOnce) {
+  // 12 frames of 400 x 400 (four blocks to a page) and 9 of 600 x 30 (textures of their own),
+  // three and two distinct ones.
+  const std::vector<int> kinds{0, 1, 0, 2, 1, 0, 0, 2, 1, 0, 2, 0};
+  auto colour = [](int kind) { return Rgba{static_cast<std::uint8_t>(kind * 100), static_cast<std::uint8_t>(200 - kind * 60), 50, 255}; };
+  constexpr int kS = 400, kWide = 600, kLow = 30;
+  Image anim(kS * 12, kS), wide(kWide * 9, kLow);
+  for (int f = 0; f < 12; ++f)
+    for (int y = 0; y < kS; ++y)
+      for (int x = 0; x < kS; ++x) anim.at(f * kS + x, y) = colour(kinds[f]);
+  for (int f = 0; f < 9; ++f)
+    for (int y = 0; y < kLow; ++y)
+      for (int x = 0; x < kWide; ++x) wide.at(f * kWide + x, y) = colour(f % 2);
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_anim.png"), anim));
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_wide.png"), wide));
+  ASSERT_TRUE(savePng(assets.path("sprites/spr_beside.png"), Image(200, 400, Rgba{250, 20, 20, 255})));
+  assets.write("manifest/sprites_repeats.json", R"({
+    "spr_anim": {"file": "sprites/spr_anim.png", "width": 400, "height": 400, "frames": 12},
+    "spr_wide": {"file": "sprites/spr_wide.png", "width": 600, "height": 30, "frames": 9},
+    "spr_beside": {"file": "sprites/spr_beside.png", "width": 200, "height": 400, "frames": 1}
+  })");
+  knowNewPictures();
+  const auto& reg = assets.registry;
+  const int a = reg.sprite("spr_anim"), w = reg.sprite("spr_wide"), beside = reg.sprite("spr_beside");
+  if (GetParam()) r->setDecoder(std::make_unique<PictureDecoder>(reg, std::vector<int>{a, w}, 2, 0));
+  // First on the page, so the animation's first blocks go on its shelf beside it.
+  shown([&] { r->drawSpriteExt(beside, 0, 0, 150, 1, 1, 0, c_white, 1); });
+  auto check = [&](const char* when, int pages) {
+    for (int f = 0; f < 12; ++f) {
+      const Image img = shown([&] {
+        r->drawSpriteExt(a, f, -100, -100, 1, 1, 0, c_white, 1);
+        r->drawSpriteExt(w, f % 9, 0, 0, 1, 1, 0, c_white, 1);
+        r->drawSpriteExt(beside, 0, 0, 150, 1, 1, 0, c_white, 1);
+      });
+      const Rgba want = colour(kinds[f]), low = colour(f % 9 % 2);
+      const std::string what = std::string(when) + ", frame " + std::to_string(f);
+      near(at(img, 100, 100), want.r, want.g, want.b, what.c_str());
+      near(at(img, 100, 10), low.r, low.g, low.b, (what + " of the wide picture").c_str());
+      near(at(img, 100, 175), 250, 20, 20, (what + ": the picture beside").c_str());
+    }
+    EXPECT_EQ(r->texturePages(), pages) << when << ": three 404 x 404 blocks, not twelve";
+    EXPECT_EQ(r->ownTextureBytes(), 2L * kWide * kLow * 4) << when;
+  };
+  check("first drawn", 1);
+  // Given back and drawn again: the renderer knows the repeats from the first load.
+  r->releaseTextures({a, w});
+  EXPECT_EQ(r->texturePages(), 1);
+  EXPECT_EQ(r->ownTextureBytes(), 0);
+  // Another picture takes the room given back, and must not take the room of the one beside it.
+  const Image other = shown([&] {
+    r->drawSpriteExt(reg.sprite("spr_split"), 0, 50, 50, 1, 1, 0, c_white, 1);
+    r->drawSpriteExt(beside, 0, 0, 150, 1, 1, 0, c_white, 1);
+  });
+  near(at(other, 100, 175), 250, 20, 20, "the picture beside, another picture loaded");
+  // The shelf the picture beside stands on has no room left along it for a third block.
+  check("drawn again", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodedAheadOrNot, GlRepeatsTest, ::testing::Bool());
+
 // A picture decoded by the renderer goes up a band of rows at a time as its rows are made: a
 // strip wide enough to take two bands arrives whole in every frame, the rows either side of the
 // band's edge included; a file that breaks off part way is left out and nothing else suffers.

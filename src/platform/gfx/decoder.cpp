@@ -7,14 +7,17 @@
 namespace plat::gfx {
 
 namespace {
-// A picture's strip as the renderer uploads it; empty when it does not decode.
-Image decode(const assets::Registry& registry, int spr, int halvings) {
-  Image img;
+// A picture's strip as the renderer uploads it, its repeated frames left out; empty when it
+// does not decode.
+PictureDecoder::Decoded decode(const assets::Registry& registry, int spr, int halvings) {
+  PictureDecoder::Decoded d;
+  d.halvings = halvings;
   const auto* info = registry.spriteInfo(spr);
   if (!info || info->file.empty() ||
-      !loadPngHalved(registry.path(info->file), info->width, info->height, std::max(1, info->frames), halvings, img))
-    return Image();
-  return img;
+      !loadPngHalved(registry.path(info->file), info->width, info->height, std::max(1, info->frames), halvings,
+                     d.strip, &d.repeats))
+    return PictureDecoder::Decoded{{}, {}, halvings};
+  return d;
 }
 }  // namespace
 
@@ -51,12 +54,12 @@ void PictureDecoder::work() {
       spr = order_[next_++];
       entries_[spr].state = Entry::State::Decoding;
     }
-    Image img = decode(registry_, spr, halvings_);
+    Decoded img = decode(registry_, spr, halvings_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Entry& e = entries_[spr];
-      held_ += img.pixels.size() * sizeof(Rgba);
-      e.pixels = std::move(img);
+      held_ += img.strip.pixels.size() * sizeof(Rgba);
+      e.decoded = std::move(img);
       e.state = Entry::State::Done;
     }
     changed_.notify_all();
@@ -73,13 +76,13 @@ std::optional<PictureDecoder::Decoded> PictureDecoder::take(int sprite) {
     e.state = Entry::State::Taken;
     order_.erase(std::find(order_.begin() + static_cast<std::ptrdiff_t>(next_), order_.end(), sprite));
     lock.unlock();
-    return Decoded{decode(registry_, sprite, halvings_), halvings_};
+    return decode(registry_, sprite, halvings_);
   }
   changed_.wait(lock, [&] { return e.state == Entry::State::Done; });
   e.state = Entry::State::Taken;
-  held_ -= e.pixels.pixels.size() * sizeof(Rgba);
-  Decoded out{std::move(e.pixels), halvings_};
-  e.pixels = Image();
+  held_ -= e.decoded.strip.pixels.size() * sizeof(Rgba);
+  Decoded out = std::move(e.decoded);
+  e.decoded = Decoded{};
   lock.unlock();
   changed_.notify_all();
   return out;

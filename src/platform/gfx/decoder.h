@@ -36,8 +36,9 @@ class PictureDecoder {
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
   struct Decoded {
-    Image strip;       // premultiplied, the manifest's frames side by side at the level
-    int halvings = 0;  // the level: each frame halved this many times
+    Image strip;           // premultiplied, the manifest's frames side by side at the level,
+    FrameRepeats repeats;  // those that repeat an earlier frame left out (image.h)
+    int halvings = 0;      // the level: each frame halved this many times
   };
   // The picture, waiting for it if a worker is on it (and decoding it here if no worker has
   // started it); nothing when the picture was not on the list or was taken already. A file that
@@ -49,7 +50,7 @@ class PictureDecoder {
  private:
   struct Entry {
     enum class State { Queued, Decoding, Done, Taken } state = State::Queued;
-    Image pixels;
+    Decoded decoded;
   };
   void work();
 

@@ -70,6 +70,7 @@ constexpr int kMaxQuads = 16384;  // per batch
 constexpr int kPage = 1024;       // atlas page width
 constexpr int kPageH = 1024;      // and height
 constexpr int kAtlasLimit = 512;  // pictures larger than this on a side get textures of their own
+constexpr int kFramesWorthMatching = 8;  // frames from which a strip is taken for an animation
 
 struct Vertex {
   float x, y, u, v;
@@ -369,7 +370,7 @@ struct GlRenderer::Impl {
       glDeleteTextures(1, &t->id);
     }
     for (const FrameLoc& f : pic.frames) {
-      if (!f.tex || !f.tex->atlas) continue;
+      if (!f.tex || !f.tex->atlas || f.repeat) continue;
       auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& p) { return &p.tex == f.tex; });
       if (page == pages.end()) continue;
       page->room.give(f.y - kPad);
@@ -387,9 +388,10 @@ struct GlRenderer::Impl {
     pic.state = Pic::State::Unloaded;
   }
 
-  // Decodes one picture and uploads its frames at the given level. Decoded here, it goes up a
-  // band of rows at a time as the rows are made, so neither the picture nor its level is ever
-  // held whole; decoded ahead, it goes up from the strip the decoder made.
+  // Decodes one picture and uploads its frames at the given level, a frame that repeats an
+  // earlier one held once. Decoded here, it goes up a band of rows at a time as the rows are
+  // made, so neither the picture nor its level is ever held whole; decoded ahead, it goes up from
+  // the strip the decoder made.
   void load(const assets::Registry& reg, int spr, int halvings) {
     Pic& pic = pics[spr];
     const auto* info = reg.spriteInfo(spr);
@@ -399,6 +401,13 @@ struct GlRenderer::Impl {
     bool loaded = false;
     if (info && info->width > 0 && info->height > 0) {
       const int fw = info->width, fh = info->height, n = std::max(1, info->frames);
+      const std::string path = info->file.empty() ? std::string() : reg.path(info->file);
+      if (ahead && !ahead->strip.empty()) pic.repeats = ahead->repeats;
+      // Long strips are animations, whose frames repeat: before their first upload, a decode
+      // that keeps no pixels finds which (every later load knows from the one before).
+      if (!ahead && pic.repeats.size() != static_cast<std::size_t>(n) && n >= kFramesWorthMatching && !path.empty())
+        findRepeatedFrames(path, fw, fh, n, pic.repeats);
+      if (pic.repeats.size() != static_cast<std::size_t>(n)) pic.repeats.clear();
       pic.halvings = halvings;
       // Every frame comes out the same size; sx, sy map the picture's pixels onto it.
       const int lw = halvedSide(fw, halvings), lh = halvedSide(fh, halvings);
@@ -406,53 +415,66 @@ struct GlRenderer::Impl {
       pic.sy = static_cast<float>(lh) / fh;
       const bool own = std::max(fw, fh) > kAtlasLimit || fw + 2 * kPad > kPage || fh + 2 * kPad > kPageH;
       const FrameUpload::Place place = [this](int w, int h) { return this->place(w, h); };
+      // From a strip of the kept frames alone.
       auto fromStrip = [&](const Image& strip) {
         if (own) {
           // Textures of their own are made straight from the strip, no copy.
-          pic.frames.assign(n, FrameLoc{});
+          const auto kept = distinctFrames(pic.repeats, n);
+          const auto places = keptPlaces(pic.repeats, n);
+          std::vector<FrameLoc> locs;
           glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
           glPixelStorei(GL_UNPACK_ROW_LENGTH, strip.width);
-          for (int f = 0; f < n; ++f) {
-            pic.own.push_back(std::make_unique<Tex>(makeTexture(std::min(lw, maxTexture), std::min(lh, maxTexture),
-                                                                &strip.pixels[static_cast<std::size_t>(f) * lw])));
-            pic.frames[f] = FrameLoc{pic.own.back().get(), 0, 0};
+          for (std::size_t k = 0; k < kept.size(); ++k) {
+            const Rgba* px = &strip.pixels[k * lw];
+            pic.own.push_back(
+                std::make_unique<Tex>(makeTexture(std::min(lw, maxTexture), std::min(lh, maxTexture), px)));
+            FrameLoc loc{pic.own.back().get(), 0, 0};
             bool opaque = true;
-            for (int y = 0; y < lh && opaque; ++y)
-              opaque = gl::allOpaque(&strip.pixels[static_cast<std::size_t>(y) * strip.width + static_cast<std::size_t>(f) * lw], lw);
-            pic.frames[f].opaque = opaque;
+            for (int y = 0; y < lh && opaque; ++y) opaque = gl::allOpaque(px + static_cast<std::size_t>(y) * strip.width, lw);
+            loc.opaque = opaque;
             gl::Coverage cover;
-            for (int y = 0; y < lh; ++y)
-              cover.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width + static_cast<std::size_t>(f) * lw], lw, y);
-            cover.into(pic.frames[f]);
+            for (int y = 0; y < lh; ++y) cover.row(px + static_cast<std::size_t>(y) * strip.width, lw, y);
+            cover.into(loc);
+            locs.push_back(loc);
           }
           glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+          pic.frames.assign(n, FrameLoc{});
+          for (int f = 0; f < n; ++f) {
+            pic.frames[f] = locs[places[f]];
+            pic.frames[f].repeat = kept[places[f]] != f;
+          }
           return;
         }
-        FrameUpload up(pic, n, lw, lh, own, maxTexture, place);
+        FrameUpload up(pic, n, lw, lh, own, maxTexture, place, pic.repeats, true);
         for (int y = 0; y < lh; ++y) up.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width]);
         up.finish();
       };
       if (ahead && !ahead->strip.empty()) {
         Image& strip = ahead->strip;
         if (halvings > ahead->halvings)
-          strip = halvedStrip(strip, halvedSide(fw, ahead->halvings), halvedSide(fh, ahead->halvings), n,
-                              halvings - ahead->halvings);
+          strip = halvedStrip(strip, halvedSide(fw, ahead->halvings), halvedSide(fh, ahead->halvings),
+                              static_cast<int>(distinctFrames(pic.repeats, n).size()), halvings - ahead->halvings);
         fromStrip(strip);
         loaded = true;
-      } else if (!ahead && !info->file.empty()) {
-        const std::string path = reg.path(info->file);
+      } else if (!ahead && !path.empty()) {
         std::optional<FrameUpload> up;
-        loaded = decodePngRowsHalved(path, fw, fh, n, halvings, [&](const Rgba* row) {
-          if (!up) up.emplace(pic, n, lw, lh, own, maxTexture, place);
-          up->row(row);
-        });
+        FrameRepeats found;
+        loaded = decodePngRowsHalved(
+            path, fw, fh, n, halvings,
+            [&](const Rgba* row) {
+              if (!up) up.emplace(pic, n, lw, lh, own, maxTexture, place, pic.repeats, false);
+              up->row(row);
+            },
+            &found);
         if (loaded && up) up->finish();
         up.reset();
+        // What this decode found serves the next load; the frames placed now say what they hold.
+        if (loaded) pic.repeats = std::move(found);
         if (!loaded) {
           unload(pic);  // what a damaged file gave before it failed
           // Interlaced files arrive in passes: decoded whole to the level, then uploaded.
           Image strip;
-          if (loadPngHalved(path, fw, fh, n, halvings, strip)) {
+          if (loadPngHalved(path, fw, fh, n, halvings, strip, &pic.repeats)) {
             fromStrip(strip);
             loaded = true;
           }

@@ -81,40 +81,48 @@ void Coverage::row(const Rgba* pixels, int w, int y) {
   y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
 }
 
-FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place)
-    : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_), pic_(pic),
-      seeThrough_(static_cast<std::size_t>(frames), 0), cover_(static_cast<std::size_t>(frames)) {
-  pic.frames.assign(n_, FrameLoc{});
-  for (int f = 0; f < n_; ++f) {
+FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place,
+                         const FrameRepeats& repeats, bool keptRows)
+    : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_),
+      kept_(distinctFrames(repeats, frames)), place_(keptPlaces(repeats, frames)), pic_(pic),
+      seeThrough_(kept_.size(), 0), cover_(kept_.size()) {
+  for (std::size_t k = 0; k < kept_.size(); ++k) column_.push_back(keptRows ? static_cast<int>(k) : kept_[k]);
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
     if (own) {
       const int tw = std::min(lw_, maxTexture), th = std::min(lh_, maxTexture);
       pic.own.push_back(std::make_unique<Tex>(makeTexture(tw, th, nullptr)));
       blocks_.push_back(FrameLoc{pic.own.back().get(), 0, 0});
-      pic.frames[f] = blocks_.back();
     } else {
       blocks_.push_back(place(pw_, ph_));
-      pic.frames[f] = FrameLoc{blocks_.back().tex, blocks_.back().x + kPad, blocks_.back().y + kPad};
     }
   }
-  const std::size_t wide = static_cast<std::size_t>(pw_) * n_;
-  bandCap_ = static_cast<int>(std::clamp<std::size_t>(kBandPixels / wide, 1, static_cast<std::size_t>(ph_)));
+  pic.frames.assign(n_, FrameLoc{});
+  for (int f = 0; f < n_; ++f) {
+    const FrameLoc& b = blocks_[place_[f]];
+    pic.frames[f] = FrameLoc{b.tex, b.x + pad_, b.y + pad_};
+    pic.frames[f].repeat = kept_[place_[f]] != f;
+  }
+  const std::size_t wide = static_cast<std::size_t>(pw_) * kept_.size();
+  bandCap_ = static_cast<int>(std::clamp<std::size_t>(kBandPixels / std::max<std::size_t>(wide, 1), 1,
+                                                      static_cast<std::size_t>(ph_)));
   band_.resize(wide * bandCap_);
 }
 
 void FrameUpload::row(const Rgba* pixels) {
   if (rowsIn_ >= lh_) return;
+  const int m = static_cast<int>(kept_.size());
   // The first and last rows are repeated into the border above and below.
   const int copies = 1 + (rowsIn_ == 0 ? pad_ : 0) + (rowsIn_ == lh_ - 1 ? pad_ : 0);
-  for (int f = 0; f < n_; ++f) {
-    const Rgba* in = pixels + static_cast<std::size_t>(f) * lw_;
-    if (!seeThrough_[f] && !allOpaque(in, lw_)) seeThrough_[f] = 1;
-    cover_[f].row(in, lw_, rowsIn_);
+  for (int k = 0; k < m; ++k) {
+    const Rgba* in = pixels + static_cast<std::size_t>(column_[k]) * lw_;
+    if (!seeThrough_[k] && !allOpaque(in, lw_)) seeThrough_[k] = 1;
+    cover_[k].row(in, lw_, rowsIn_);
   }
   ++rowsIn_;
   for (int c = 0; c < copies; ++c) {
-    Rgba* out = &band_[static_cast<std::size_t>(bandRows_) * pw_ * n_];
-    for (int f = 0; f < n_; ++f, out += pw_) {
-      const Rgba* in = pixels + static_cast<std::size_t>(f) * lw_;
+    Rgba* out = &band_[static_cast<std::size_t>(bandRows_) * pw_ * m];
+    for (int k = 0; k < m; ++k, out += pw_) {
+      const Rgba* in = pixels + static_cast<std::size_t>(column_[k]) * lw_;
       for (int x = 0; x < pad_; ++x) out[x] = in[0], out[pw_ - 1 - x] = in[lw_ - 1];
       std::copy(in, in + lw_, out + pad_);
     }
@@ -126,23 +134,24 @@ void FrameUpload::finish() {
   flush();
   // Only a frame whose every row arrived is known to be opaque.
   for (int f = 0; f < n_ && f < static_cast<int>(pic_.frames.size()); ++f) {
-    pic_.frames[f].opaque = rowsIn_ == lh_ && !seeThrough_[f];
-    if (rowsIn_ == lh_) cover_[f].into(pic_.frames[f]);
+    const int k = place_[f];
+    pic_.frames[f].opaque = rowsIn_ == lh_ && !seeThrough_[k];
+    if (rowsIn_ == lh_) cover_[k].into(pic_.frames[f]);
   }
 }
 
 void FrameUpload::flush() {
   if (bandRows_ == 0) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, pw_ * n_);
-  for (int f = 0; f < n_; ++f) {
-    const FrameLoc& b = blocks_[f];
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pw_ * static_cast<int>(kept_.size()));
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
+    const FrameLoc& b = blocks_[k];
     // A texture of its own may be smaller than the frame: what lies past it is left out.
     const int w = std::min(pw_, b.tex->pw - b.x), rows = std::min(bandRows_, b.tex->ph - b.y - bandTop_);
     if (w <= 0 || rows <= 0) continue;
     glBindTexture(GL_TEXTURE_2D, b.tex->id);
     glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y + bandTop_, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                    &band_[static_cast<std::size_t>(f) * pw_]);
+                    &band_[k * pw_]);
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   bandTop_ += bandRows_;

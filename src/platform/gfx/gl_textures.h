@@ -26,6 +26,7 @@ struct FrameLoc {
   const Tex* tex = nullptr;
   int x = 0, y = 0;
   bool opaque = false;  // every pixel of the frame is fully opaque
+  bool repeat = false;  // the texels are an earlier frame's (image.h), so its room is that frame's
   // The frame's pixels that are not fully transparent lie in [x0, x1) x [y0, y1) of the level
   // (all of it until known; x1 <= x0: none).
   int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
@@ -46,13 +47,15 @@ bool allOpaque(const Rgba* pixels, std::size_t n);
 // picture is kept at the coarsest level (1, 1/2, 1/4 or 1/8 of its pixels a side) that still
 // gives at least one texel per pixel where it has been drawn: the face's frames, drawn at a
 // fifth of their size, take a sixteenth of the memory, and so does every picture on a window
-// half the game's size. Drawn larger later, it is loaded again at the finer level.
+// half the game's size. Drawn larger later, it is loaded again at the finer level. A frame that
+// repeats an earlier one is drawn from that frame's texels.
 struct Pic {
   enum class State { Unloaded, Loaded, Missing } state = State::Unloaded;
   int halvings = 0;      // the level it was loaded at: its pixels halved this many times a side
   float sx = 1, sy = 1;  // texels per picture pixel along each side (the level, to whole texels)
   std::vector<FrameLoc> frames;
-  std::vector<std::unique_ptr<Tex>> own;
+  std::vector<std::unique_ptr<Tex>> own;  // one per kept frame
+  FrameRepeats repeats;  // as far as known, kept while unloaded (the file stays the same)
 };
 
 // The room on an atlas page, shelf by shelf: a block goes on the lowest-fitting shelf of about
@@ -81,16 +84,18 @@ class Shelves {
 // or, without them, transparent.
 Tex makeTexture(int w, int h, const void* pixels);
 
-// A picture's frames uploaded as its rows arrive (the level's rows, top first, every frame side
-// by side), a band of rows at a time, so the picture is never held whole: the frames get their
-// places first, then each band goes to every frame. Atlas frames have their border pixels
-// repeated outward, so filtering never reads a neighbour; a picture of its own gets a texture a
-// frame, exactly the frame (its edges clamp), never larger than allowed.
+// A picture's frames uploaded as its rows arrive (the level's rows, top first, frames side by
+// side), a band of rows at a time, so the picture is never held whole: the frames get their
+// places first, then each band goes to every frame. Only the frames `repeats` keeps get places
+// and texels; the rows hold every frame, or only the kept ones when `keptRows`. Atlas frames
+// have their border pixels repeated outward, so filtering never reads a neighbour; a picture of
+// its own gets a texture a frame, exactly the frame (its edges clamp), never larger than allowed.
 class FrameUpload {
  public:
   // A place on an atlas page for a block of w x h.
   using Place = std::function<FrameLoc(int w, int h)>;
-  FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place);
+  FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place,
+              const FrameRepeats& repeats = {}, bool keptRows = false);
   void row(const Rgba* pixels);
   void finish();
 
@@ -99,11 +104,14 @@ class FrameUpload {
 
   static constexpr std::size_t kBandPixels = 1u << 18;  // 1 MB of rows at a time
   int n_, lw_, lh_, pad_, pw_, ph_;
-  std::vector<FrameLoc> blocks_;  // where each frame's block (its border included) starts
+  std::vector<int> kept_;         // the frames kept, in order
+  std::vector<int> column_;       // where each kept frame starts in a row, in frames
+  std::vector<int> place_;        // each frame's place among the kept
+  std::vector<FrameLoc> blocks_;  // where each kept frame's block (its border included) starts
   std::vector<Rgba> band_;
   int bandRows_ = 0, bandCap_ = 1;
   Pic& pic_;
-  std::vector<char> seeThrough_;  // per frame: some pixel is not fully opaque
+  std::vector<char> seeThrough_;  // per kept frame: some pixel is not fully opaque
   std::vector<Coverage> cover_;
   int rowsIn_ = 0;   // level rows received
   int bandTop_ = 0;  // the block row the band starts at

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <png.h>
 #include <stb_image_write.h>
@@ -91,7 +92,88 @@ Image stripForManifest(Image strip, int w, int h, int frames) {
   return strip.crop(0, 0, std::max(strip.width, w * frames), std::max(strip.height, h));
 }
 
+std::vector<int> distinctFrames(const FrameRepeats& repeats, int frames) {
+  std::vector<int> kept;
+  for (int f = 0; f < frames; ++f)
+    if (static_cast<std::size_t>(f) >= repeats.size() || repeats[f] == f) kept.push_back(f);
+  return kept;
+}
+
+std::vector<int> keptPlaces(const FrameRepeats& repeats, int frames) {
+  std::vector<int> place(static_cast<std::size_t>(std::max(frames, 0)));
+  int next = 0;
+  for (int f = 0; f < frames; ++f) {
+    const bool repeat = static_cast<std::size_t>(f) < repeats.size() && repeats[f] != f;
+    place[f] = repeat ? place[repeats[f]] : next++;
+  }
+  return place;
+}
+
 namespace {
+
+// Frames told apart row by row: the frames whose rows so far are all the same share their first
+// frame, and a row in which they differ splits them. Once every frame stands alone, rows are no
+// longer compared.
+class RepeatFinder {
+ public:
+  // Before any row, every frame is the first one.
+  RepeatFinder(int w, int frames) : w_(w), shared_(frames > 1), first_(frames, 0), next_(frames), heads_(frames) {}
+  // One row of the strip, every frame side by side.
+  void row(const Rgba* row) {
+    if (!shared_) return;
+    const int n = static_cast<int>(first_.size());
+    shared_ = false;
+    // In order, so a frame's new first comes before it: the frames that head the pieces its old
+    // group splits into this row.
+    for (int f = 0; f < n; ++f) {
+      const int old = first_[f];
+      if (old == f) {
+        heads_[f].assign(1, f);
+        next_[f] = f;
+        continue;
+      }
+      const Rgba* mine = row + static_cast<std::size_t>(f) * w_;
+      int to = -1;
+      for (int h : heads_[old])
+        if (std::equal(mine, mine + w_, row + static_cast<std::size_t>(h) * w_)) {
+          to = h;
+          break;
+        }
+      if (to < 0) {
+        to = f;
+        heads_[old].push_back(f);
+      }
+      next_[f] = to;
+      shared_ = shared_ || to != f;
+    }
+    first_.swap(next_);
+  }
+  FrameRepeats result() const { return first_; }
+
+ private:
+  int w_;
+  bool shared_;
+  std::vector<int> first_, next_;
+  std::vector<std::vector<int>> heads_;  // per group leader: the leaders of its pieces this row
+};
+
+// Which frames of a whole strip (frame f at x = f * w) repeat others.
+FrameRepeats repeatsIn(const Image& strip, int w, int h, int frames) {
+  RepeatFinder finder(w, frames);
+  for (int y = 0; y < h && y < strip.height; ++y) finder.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width]);
+  return finder.result();
+}
+
+// The kept frames of a strip of w x h frames, side by side.
+Image keptFrames(const Image& strip, int w, int h, const std::vector<int>& kept) {
+  Image out(w * static_cast<int>(kept.size()), h);
+  for (int y = 0; y < h; ++y)
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const Rgba* from = &strip.pixels[static_cast<std::size_t>(y) * strip.width + static_cast<std::size_t>(kept[k]) * w];
+      std::copy(from, from + w, &out.at(static_cast<int>(k) * w, y));
+    }
+  return out;
+}
 
 // One row of the next level from two rows of this one: each frame on its own, as halvedStrip.
 void halveRows(const Rgba* r0, const Rgba* r1, int fw, int frames, Rgba* out) {
@@ -155,10 +237,11 @@ struct RowCascade {
 };
 
 // Decodes a PNG row by row, premultiplied and made the manifest's size, each frame halved
-// `halvings` times, and hands on each row of the result. False when the file does not decode
-// or is interlaced (its rows arrive in passes: `interlaced` says so).
+// `halvings` times, and hands on each row of the result (and each full-size row to `finder`).
+// False when the file does not decode or is interlaced (its rows arrive in passes:
+// `interlaced` says so). Rows past the file's end are the same in every frame.
 bool decodeRows(const std::string& path, int w, int h, int frames, int halvings,
-                const std::function<void(const Rgba*)>& emit, bool& interlacedOut) {
+                const std::function<void(const Rgba*)>& emit, bool& interlacedOut, RepeatFinder* finder) {
   interlacedOut = false;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -191,6 +274,7 @@ bool decodeRows(const std::string& path, int w, int h, int frames, int halvings,
             png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
             std::copy(row.begin(), row.begin() + width, wide.begin());
             for (auto& p : wide) premultiply(p);
+            if (finder) finder->row(wide.data());
           } else {
             std::fill(wide.begin(), wide.end(), Rgba{});
           }
@@ -209,42 +293,79 @@ bool decodeRows(const std::string& path, int w, int h, int frames, int halvings,
 
 }  // namespace
 
-bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out) {
+bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out,
+                   FrameRepeats* repeats) {
   out = Image();
   if (w <= 0 || h <= 0 || frames <= 0) return false;
+  const int lw = halvedSide(w, std::max(halvings, 0)), lh = halvedSide(h, std::max(halvings, 0));
+  // The repeated frames are found at full size and left out of the level.
+  auto keep = [&](Image level, FrameRepeats found) {
+    if (repeats) {
+      const auto kept = distinctFrames(found, frames);
+      if (static_cast<int>(kept.size()) < frames) level = keptFrames(level, lw, lh, kept);
+      *repeats = std::move(found);
+    }
+    out = std::move(level);
+    return true;
+  };
   if (halvings <= 0) {
     if (!loadPng(path, out)) return false;
     for (auto& p : out.pixels) premultiply(p);
-    out = stripForManifest(std::move(out), w, h, frames);
-    return true;
+    Image strip = stripForManifest(std::move(out), w, h, frames);
+    FrameRepeats found = repeats ? repeatsIn(strip, w, h, frames) : FrameRepeats{};
+    return keep(std::move(strip), std::move(found));
   }
-  Image result(halvedSide(w, halvings) * frames, halvedSide(h, halvings));
+  Image result(lw * frames, lh);
   int y = 0;
   bool interlaced = false;
+  std::optional<RepeatFinder> finder;
+  if (repeats) finder.emplace(w, frames);
   const bool ok = decodeRows(
       path, w, h, frames, halvings,
       [&](const Rgba* row) {
         if (y < result.height) std::copy(row, row + result.width, &result.at(0, y));
         ++y;
       },
-      interlaced);
+      interlaced, finder ? &*finder : nullptr);
   if (interlaced) {
     // Interlaced files arrive in passes: decoded whole, then halved.
     Image whole;
     if (!loadPng(path, whole)) return false;
     for (auto& p : whole.pixels) premultiply(p);
-    out = halvedStrip(stripForManifest(std::move(whole), w, h, frames), w, h, frames, halvings);
-    return true;
+    whole = stripForManifest(std::move(whole), w, h, frames);
+    FrameRepeats found = repeats ? repeatsIn(whole, w, h, frames) : FrameRepeats{};
+    return keep(halvedStrip(whole, w, h, frames, halvings), std::move(found));
   }
-  if (ok) out = std::move(result);
-  return ok;
+  if (!ok) return false;
+  return keep(std::move(result), finder ? finder->result() : FrameRepeats{});
 }
 
 bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int halvings,
-                         const std::function<void(const Rgba* row)>& row) {
+                         const std::function<void(const Rgba* row)>& row, FrameRepeats* repeats) {
   if (w <= 0 || h <= 0 || frames <= 0 || halvings < 0) return false;
   bool interlaced = false;
-  return decodeRows(path, w, h, frames, halvings, row, interlaced);
+  std::optional<RepeatFinder> finder;
+  if (repeats) finder.emplace(w, frames);
+  if (!decodeRows(path, w, h, frames, halvings, row, interlaced, finder ? &*finder : nullptr)) return false;
+  if (repeats) *repeats = finder->result();
+  return true;
+}
+
+bool findRepeatedFrames(const std::string& path, int w, int h, int frames, FrameRepeats& repeats) {
+  repeats.clear();
+  if (w <= 0 || h <= 0 || frames <= 0) return false;
+  RepeatFinder finder(w, frames);
+  bool interlaced = false;
+  if (decodeRows(path, w, h, frames, 0, [](const Rgba*) {}, interlaced, &finder)) {
+    repeats = finder.result();
+    return true;
+  }
+  if (!interlaced) return false;
+  Image whole;
+  if (!loadPng(path, whole)) return false;
+  for (auto& p : whole.pixels) premultiply(p);
+  repeats = repeatsIn(stripForManifest(std::move(whole), w, h, frames), w, h, frames);
+  return true;
 }
 
 bool savePng(const std::string& path, const Image& img, files::Access access) {

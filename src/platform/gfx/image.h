@@ -56,16 +56,32 @@ inline int halvedSide(int n, int halvings) { return std::max(1, (n + (1 << halvi
 Image halvedStrip(const Image& strip, int w, int h, int frames, int times);
 // A decoded strip made the manifest's size: what the file lacks stays transparent.
 Image stripForManifest(Image strip, int w, int h, int frames);
+
+// Animation strips hold the same frame many times over (the face's 103 frames are 5 pictures,
+// each held for a while): a repeated frame is kept once. repeats[f] is the first frame with
+// exactly frame f's premultiplied pixels at full size (f itself when no earlier frame has them),
+// so a repeat is a repeat at every level. Empty: every frame its own.
+using FrameRepeats = std::vector<int>;
+// The frames kept, in order: those no earlier frame repeats (all of them for an empty list).
+std::vector<int> distinctFrames(const FrameRepeats& repeats, int frames);
+// Frame f's place among the kept frames.
+std::vector<int> keptPlaces(const FrameRepeats& repeats, int frames);
+
 // A PNG strip decoded straight to a level: premultiplied, the manifest's size, each frame halved
 // `halvings` times (the same pixels as halvedStrip of the whole decode), row by row, so a
 // large picture is never held at full size. False, as loadPng, when the file does not decode.
-bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out);
+// Given `repeats`, it says which frames repeat others and the strip holds the kept frames only.
+bool loadPngHalved(const std::string& path, int w, int h, int frames, int halvings, Image& out,
+                   FrameRepeats* repeats = nullptr);
 // The same rows handed on one at a time as they are made (the level's rows, top first, each
-// `frames` frames wide), so a caller can upload them as they come and never hold the picture.
-// False when the file does not decode row by row: missing, damaged (after some rows, maybe) or
-// interlaced.
+// `frames` frames wide), so a caller can upload them as they come and never hold the picture;
+// `repeats`, when given, says at the end which frames repeated others. False when the file does
+// not decode row by row: missing, damaged (after some rows, maybe) or interlaced.
 bool decodePngRowsHalved(const std::string& path, int w, int h, int frames, int halvings,
-                         const std::function<void(const Rgba* row)>& row);
+                         const std::function<void(const Rgba* row)>& row, FrameRepeats* repeats = nullptr);
+// Which frames of a strip repeat others, from a decode that keeps no pixels. False when the file
+// does not decode.
+bool findRepeatedFrames(const std::string& path, int w, int h, int frames, FrameRepeats& repeats);
 
 // Loading fails (returns false) on a missing or undecodable file; the picture is left empty.
 bool loadPng(const std::string& path, Image& out);
