@@ -356,28 +356,47 @@ TEST_F(GlTest, PicturesArriveWhenFirstDrawnAndLargeOnesCanBeReleased) {
   EXPECT_EQ(r->texturePages(), 1);
 }
 
-// The room on a page: a free stretch is cut to a block's height, a shelf whose blocks have all
-// gone serves a block of another height, and free shelves side by side join.
-TEST(ShelvesTest, RowsGivenBackServeOtherBlocks) {
+// The room on a page: a free stretch is cut to a block's height, room given back along a shelf
+// serves a block that fits there, a shelf whose blocks have all gone serves a block of another
+// height, free shelves side by side join, and a loose block takes a much taller shelf.
+TEST(ShelvesTest, RoomGivenBackServesOtherBlocks) {
   gl::Shelves room(100, 100);
   int x = -1, y = -1;
-  auto at = [&](int w, int h) { return room.place(w, h, x, y) ? y : -1; };
+  auto at = [&](int w, int h, bool loose = false) { return room.place(w, h, x, y, loose) ? y : -1; };
   EXPECT_EQ(at(100, 30), 0);
-  EXPECT_EQ(at(60, 30), 30);
-  EXPECT_EQ(at(40, 28), 30);  // beside the last, on its shelf
+  EXPECT_EQ(at(30, 30), 30);
+  EXPECT_EQ(at(30, 28), 30);  // beside the last, on its shelf
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(at(40, 30), 30);
   EXPECT_EQ(x, 60);
   EXPECT_EQ(at(100, 40), 60);
   EXPECT_EQ(at(10, 10), -1) << "the page is full";
-  EXPECT_EQ(room.blocks(), 4);
-  room.give(30);
-  EXPECT_EQ(at(100, 20), -1) << "a shelf with a block left on it stays";
-  room.give(30);
+  EXPECT_EQ(room.blocks(), 5);
+  room.give(30, 30, 30);
+  EXPECT_EQ(at(40, 30), -1) << "30 columns given back";
+  EXPECT_EQ(at(25, 30), 30) << "room along the shelf serves another block";
+  EXPECT_EQ(x, 30);
+  room.give(0, 30, 30);
+  room.give(30, 30, 25);
+  EXPECT_EQ(at(60, 30), 30) << "stretches given back side by side join";
+  EXPECT_EQ(x, 0);
+  room.give(0, 30, 60);
+  room.give(60, 30, 40);
   EXPECT_EQ(at(100, 20), 30);  // the shelf, free again, cut to 20 rows
-  room.give(0);
-  EXPECT_EQ(at(100, 40), -1) << "20 + 10 free rows apart";
-  room.give(30);
+  room.give(0, 0, 100);
+  EXPECT_EQ(at(100, 40), -1) << "30 + 10 free rows apart";
+  room.give(0, 30, 100);
   EXPECT_EQ(at(100, 60), 0) << "joined: 60 rows";
   EXPECT_EQ(room.blocks(), 2);
+
+  gl::Shelves tall(100, 100);
+  EXPECT_TRUE(tall.place(50, 60, x, y));
+  EXPECT_TRUE(tall.place(50, 40, x, y));
+  EXPECT_EQ(y, 60) << "a shelf half again the block's height is not the block's";
+  EXPECT_FALSE(tall.place(50, 20, x, y)) << "only much taller shelves have room";
+  EXPECT_TRUE(tall.place(50, 20, x, y, true));
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 60) << "loose: on the least tall of them";
 }
 
 // Atlas pages come as pictures need them and go when their pictures have all gone, released or
@@ -487,8 +506,7 @@ TEST_P(GlRepeatsTest, RepeatedFramesAreHeldOnce) {
     r->drawSpriteExt(beside, 0, 0, 150, 1, 1, 0, c_white, 1);
   });
   near(at(other, 100, 175), 250, 20, 20, "the picture beside, another picture loaded");
-  // The shelf the picture beside stands on has no room left along it for a third block.
-  check("drawn again", 2);
+  check("drawn again", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DecodedAheadOrNot, GlRepeatsTest, ::testing::Bool());

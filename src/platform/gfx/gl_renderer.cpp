@@ -351,11 +351,13 @@ struct GlRenderer::Impl {
     return p;
   }
 
-  // A place for a w x h block on the first page with room for it, else on a new page.
+  // A place for a w x h block on the first page with room for it, else on a new page. A page
+  // costs 4 MB: a shelf much taller than the block, on any page, comes before a new one.
   FrameLoc place(int w, int h) {
     int x = 0, y = 0;
-    for (Page& p : pages)
-      if (p.tex.id && p.room.place(w, h, x, y)) return FrameLoc{&p.tex, x, y};
+    for (bool loose : {false, true})
+      for (Page& p : pages)
+        if (p.tex.id && p.room.place(w, h, x, y, loose)) return FrameLoc{&p.tex, x, y};
     Page& p = newPage();
     p.room.place(w, h, x, y);
     return FrameLoc{&p.tex, x, y};
@@ -373,7 +375,7 @@ struct GlRenderer::Impl {
       if (!f.tex || !f.tex->atlas || f.repeat) continue;
       auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& p) { return &p.tex == f.tex; });
       if (page == pages.end()) continue;
-      page->room.give(f.y - kPad);
+      page->room.give(f.x - kPad, f.y - kPad, f.blockW);
       if (page->room.blocks() <= 1 && page != pages.begin()) {
         if (batchTex == &page->tex) {
           owner.stateChanged();

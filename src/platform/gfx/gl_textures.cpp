@@ -19,14 +19,19 @@ Tex makeTexture(int w, int h, const void* pixels) {
   return t;
 }
 
-Shelves::Shelves(int w, int h) : w_(w), shelves_{Shelf{0, h, 0, 0}} {}
+Shelves::Shelves(int w, int h) : w_(w), shelves_{freeShelf(0, h)} {}
 
-bool Shelves::place(int w, int h, int& x, int& y) {
+bool Shelves::place(int w, int h, int& x, int& y, bool loose) {
   if (w <= 0 || h <= 0 || w > w_) return false;
+  auto spanFor = [w](Shelf& s) {
+    return std::find_if(s.room.begin(), s.room.end(), [w](const Span& r) { return r.x1 - r.x0 >= w; });
+  };
   Shelf* best = nullptr;
-  // A shelf in use, not much taller than the block, with room along it.
+  // A shelf in use, not much taller than the block (any taller one, loose), with room along it.
   for (Shelf& s : shelves_)
-    if (s.blocks > 0 && s.h >= h && s.h <= h + h / 4 + 8 && s.x + w <= w_ && (!best || s.h < best->h)) best = &s;
+    if (s.blocks > 0 && s.h >= h && (loose || s.h <= h + h / 4 + 8) && spanFor(s) != s.room.end() &&
+        (!best || s.h < best->h))
+      best = &s;
   if (!best) {
     // The shortest free stretch the block fits in, cut to the block's height.
     std::size_t at = shelves_.size();
@@ -34,26 +39,43 @@ bool Shelves::place(int w, int h, int& x, int& y) {
       if (shelves_[i].blocks == 0 && shelves_[i].h >= h && (at == shelves_.size() || shelves_[i].h < shelves_[at].h)) at = i;
     if (at == shelves_.size()) return false;
     if (shelves_[at].h > h) {
-      const Shelf rest{shelves_[at].y + h, shelves_[at].h - h, 0, 0};
+      const Shelf rest = freeShelf(shelves_[at].y + h, shelves_[at].h - h);
       shelves_[at].h = h;
       shelves_.insert(shelves_.begin() + static_cast<std::ptrdiff_t>(at) + 1, rest);
     }
     best = &shelves_[at];
   }
-  x = best->x;
+  auto span = spanFor(*best);
+  x = span->x0;
   y = best->y;
-  best->x += w;
+  span->x0 += w;
+  if (span->x0 == span->x1) best->room.erase(span);
   ++best->blocks;
   ++blocks_;
   return true;
 }
 
-void Shelves::give(int y) {
+void Shelves::give(int x, int y, int w) {
   auto it = std::find_if(shelves_.begin(), shelves_.end(), [y](const Shelf& s) { return s.y == y; });
-  if (it == shelves_.end() || it->blocks == 0) return;
+  if (it == shelves_.end() || it->blocks == 0 || w <= 0) return;
   --blocks_;
-  if (--it->blocks > 0) return;
-  it->x = 0;
+  if (--it->blocks > 0) {
+    // Back into the stretches along the shelf, joined with those either side.
+    auto& room = it->room;
+    auto next = std::find_if(room.begin(), room.end(), [x](const Span& r) { return r.x0 >= x; });
+    next = room.insert(next, Span{x, x + w});
+    if (auto after = next + 1; after != room.end() && after->x0 == next->x1) {
+      next->x1 = after->x1;
+      room.erase(after);
+    }
+    if (next != room.begin())
+      if (auto before = next - 1; before->x1 == next->x0) {
+        before->x1 = next->x1;
+        room.erase(next);
+      }
+    return;
+  }
+  *it = freeShelf(it->y, it->h);
   // Joined with the free shelves either side.
   if (auto next = it + 1; next != shelves_.end() && next->blocks == 0) {
     it->h += next->h;
@@ -100,6 +122,7 @@ FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTe
   for (int f = 0; f < n_; ++f) {
     const FrameLoc& b = blocks_[place_[f]];
     pic.frames[f] = FrameLoc{b.tex, b.x + pad_, b.y + pad_};
+    pic.frames[f].blockW = pw_;
     pic.frames[f].repeat = kept_[place_[f]] != f;
   }
   const std::size_t wide = static_cast<std::size_t>(pw_) * kept_.size();

@@ -30,6 +30,7 @@ struct FrameLoc {
   // The frame's pixels that are not fully transparent lie in [x0, x1) x [y0, y1) of the level
   // (all of it until known; x1 <= x0: none).
   int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+  int blockW = 0;  // on an atlas page: the width of the block it was given, its border included
 };
 
 // Where the pixels that are not fully transparent lie in a frame, row by row.
@@ -59,22 +60,30 @@ struct Pic {
 };
 
 // The room on an atlas page, shelf by shelf: a block goes on the lowest-fitting shelf of about
-// its height that has room left along it, else on a free stretch of rows, which is cut to the
-// block's height. A shelf whose blocks have all been given back is free again, whatever height
-// it was, and joins the free shelves beside it, so the rows of pictures that left serve others.
+// its height that has a free stretch along it wide enough, else on a free stretch of rows, which
+// is cut to the block's height. The room a block gives back along its shelf serves the next
+// block that fits there; a shelf whose blocks have all been given back is free again, whatever
+// height it was, and joins the free shelves beside it, so the rows of pictures that left serve
+// others. Asked to be `loose`, a block takes a shelf of any greater height rather than none: a
+// few rows left unused there cost less than a new page.
 class Shelves {
  public:
   Shelves(int w, int h);
   // Where a w x h block goes (its top left), or false when the page has no room for it.
-  bool place(int w, int h, int& x, int& y);
-  // A block placed on the shelf that starts at row y is given back.
-  void give(int y);
+  bool place(int w, int h, int& x, int& y, bool loose = false);
+  // The w-wide block placed at (x, y) is given back.
+  void give(int x, int y, int w);
   int blocks() const { return blocks_; }
 
  private:
-  struct Shelf {
-    int y = 0, h = 0, x = 0, blocks = 0;  // blocks 0: free (and x 0)
+  struct Span {
+    int x0, x1;
   };
+  struct Shelf {
+    int y = 0, h = 0, blocks = 0;  // blocks 0: free (its whole width one span)
+    std::vector<Span> room;        // free stretches along it, left to right
+  };
+  Shelf freeShelf(int y, int h) const { return Shelf{y, h, 0, {Span{0, w_}}}; }
   int w_;
   int blocks_ = 0;
   std::vector<Shelf> shelves_;  // top to bottom, together the page's whole height
