@@ -216,7 +216,8 @@ void obj_character_ghost::composePicture() {
   beltIDDisplay = beltID;
   maskIDDisplay = maskID;
   const int w = canvasWidth(*g), h = canvasHeight(*g);
-  surfaceGhost = g->surfaceCreate(w, h);
+  // Only ever shown: drawn at the window's resolution, so a small window holds few pixels.
+  surfaceGhost = g->surfaceCreateForScreen(w, h);
   if (!g->surfaceSetTarget(surfaceGhost)) {
     g->surfaceFree(surfaceGhost);
     surfaceGhost = -1;

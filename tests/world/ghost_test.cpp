@@ -229,11 +229,14 @@ TEST_F(GhostTest, SidewaysSearchesStepFivePixelsAndGiveUpAtTheEdges) {
 }
 
 TEST_F(GhostTest, PictureIsComposedOnceThenDrawnThroughTheGhostShaderWithItsBurst) {
+  // A window half the layout's size: the picture, only ever shown, has half its pixels a side.
+  gfx().setResolutionScale(0.5);
   auto* g = ghostAtPlayer(false);
   frame();
   ASSERT_TRUE(gfx().surfaceExists(g->surfaceGhost));
   EXPECT_EQ(gfx().surfaceWidth(g->surfaceGhost), gfx().spriteWidth(gfx().sprite("spr_ghost")) + 75);
   EXPECT_EQ(gfx().surfaceHeight(g->surfaceGhost), gfx().spriteHeight(gfx().sprite("spr_ghost")) + 75);
+  EXPECT_DOUBLE_EQ(gfx().surfaceScale(g->surfaceGhost), 0.5);
   auto drawnGhost = [&] {
     int n = 0;
     for (const auto& c : calls(plat::gfx::DrawCall::Kind::Surface))
