@@ -56,6 +56,22 @@ TEST(Registry, MissingNamesReturnMinusOneAndAreReportedOnce) {
   EXPECT_FALSE(r.loadDir("/no/such/folder"));
 }
 
+TEST(Registry, APictureIsDrawnAsAFanOnlyWhenTheManifestSaysSo) {
+  Registry r;
+  ASSERT_TRUE(r.loadText("sprites", R"({"spr_rays": {"width": 9, "height": 9, "fan": true},
+                                        "spr_plain": {"width": 9, "height": 9},
+                                        "spr_odd": {"width": 9, "height": 9, "fan": "yes"}})"));
+  EXPECT_TRUE(r.spriteInfo(r.sprite("spr_rays"))->fan);
+  EXPECT_FALSE(r.spriteInfo(r.sprite("spr_plain"))->fan);
+  EXPECT_FALSE(r.spriteInfo(r.sprite("spr_odd"))->fan);
+  // The level-up's and the belt-up's starburst is one.
+  Registry shipped;
+  ASSERT_TRUE(shipped.loadDir(Registry::sourceAssetDir() + "/manifest"));
+  const int burst = shipped.sprite("spr_beltup_starburst");
+  ASSERT_GE(burst, 0);
+  EXPECT_TRUE(shipped.spriteInfo(burst)->fan);
+}
+
 TEST(Registry, TheStartUpListKeepsItsOrderAndNamesOnlyPicturesThatExist) {
   Registry r;
   std::ostringstream err;

@@ -1,7 +1,8 @@
 // The real renderer's fill savings change nothing that is seen: the same game drawn with opaque
-// pictures written unblended and the layer straight into the window, and drawn with everything
-// blended through a layer picture of its own, gives the same screens, pixel for pixel within a
-// rounding step, at two window sizes (one covering the layer exactly, one letterboxed).
+// pictures written unblended, the layer straight into the window and the level-up's starburst
+// over the pieces of its picture that show, and drawn with everything blended as whole quads
+// through a layer picture of its own, gives the same screens, pixel for pixel within a rounding
+// step, at two window sizes (one covering the layer exactly, one letterboxed).
 #include "controller/settings.h"
 #include "gl_fixture.h"
 #include "platform/gfx/gl_renderer.h"
@@ -10,7 +11,7 @@
 namespace {
 
 struct Screens {
-  plat::gfx::Image title, run, lava, paused;
+  plat::gfx::Image title, run, lava, burstGrowing, burstFading, paused;
 };
 
 bool shoot(bool fillSaving, int windowW, int windowH, Screens& out) {
@@ -33,6 +34,14 @@ bool shoot(bool fillSaving, int windowW, int windowH, Screens& out) {
     g.step();
   }
   if (!gl->readScreen(out.lava)) return false;
+  // A level-up's starburst from the level star, as the bar lets it go: its rays grown large,
+  // then fading.
+  if (c.levelUp2Type < 0) return false;
+  g.gfx().particles().create(c.levelUp2System, 85, 85, c.levelUp2Type, 45);
+  g.step(35);
+  if (!gl->readScreen(out.burstGrowing)) return false;
+  g.step(30);
+  if (!gl->readScreen(out.burstFading)) return false;
   scr_launch_settings();
   g.step(3);
   return gl->readScreen(out.paused);
@@ -66,6 +75,8 @@ TEST_F(GameTest, RealRendererFillSavingsLeaveEveryScreenAsTheBlendedPathDrawsIt)
         {"title", {&saving.title, &blended.title}},
         {"run", {&saving.run, &blended.run}},
         {"lava", {&saving.lava, &blended.lava}},
+        {"starburst growing", {&saving.burstGrowing, &blended.burstGrowing}},
+        {"starburst fading", {&saving.burstFading, &blended.burstFading}},
         {"paused", {&saving.paused, &blended.paused}},
     };
     for (const auto& [what, pair] : shots) {

@@ -155,6 +155,7 @@ void Registry::addEntries(const std::string& fileKind, const void* p) {
       s.xorig = intOr(e, "xorig", 0);
       s.yorig = intOr(e, "yorig", 0);
       s.frames = std::max(1, intOr(e, "frames", 1));
+      if (auto f = e.find("fan"); f != e.end() && f->is_boolean()) s.fan = f->get<bool>();
       upsert(sprites_, std::move(s));
     } else if (kind == "shaders") {
       ShaderInfo s;

@@ -40,6 +40,9 @@ struct SpriteInfo {
   int width = 0, height = 0;
   int xorig = 0, yorig = 0;
   int frames = 1;
+  // Mostly clear space between the parts that show (a starburst's rays): the real renderer draws
+  // it over those parts alone (platform/gfx/cover_fan.h), not as one quad.
+  bool fan = false;
 };
 
 struct FontInfo {

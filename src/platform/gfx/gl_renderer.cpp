@@ -133,18 +133,26 @@ bool pixelForTexel(const SoftQuad& q, float scaleX, float scaleY, const Tex& tex
          std::abs(std::abs(py1 - py0) - std::abs(tv1 - tv0)) < 1e-3f;
 }
 
-// Cuts a picture's quad down to the part that samples the source rectangle [ux0, ux1) x
-// [vy0, vy1) (source pixels). Only a plain parallelogram of one colour, its picture upright in
-// it, is cut; any other is left whole. False when nothing of the quad is left.
-bool trim(SoftQuad& q, float ux0, float vy0, float ux1, float vy1) {
+// A plain parallelogram of one colour with its picture upright in it: any point of its picture
+// has its place by the one affine map, so the quad can be cut or drawn in pieces.
+bool plainParallelogram(const SoftQuad& q) {
   const float u0 = q.u[0], u1 = q.u[1], v0 = q.v[0], v1 = q.v[3];
-  if (q.u[3] != u0 || q.u[2] != u1 || q.v[1] != v0 || q.v[2] != v1 || u0 == u1 || v0 == v1) return true;
+  if (q.u[3] != u0 || q.u[2] != u1 || q.v[1] != v0 || q.v[2] != v1 || u0 == u1 || v0 == v1) return false;
   if (std::abs(q.x[2] - (q.x[1] + q.x[3] - q.x[0])) > 0.01f || std::abs(q.y[2] - (q.y[1] + q.y[3] - q.y[0])) > 0.01f)
-    return true;
+    return false;
   for (int i = 1; i < 4; ++i)
     if (q.colour[i].r != q.colour[0].r || q.colour[i].g != q.colour[0].g || q.colour[i].b != q.colour[0].b ||
         q.colour[i].a != q.colour[0].a)
-      return true;
+      return false;
+  return true;
+}
+
+// Cuts a picture's quad down to the part that samples the source rectangle [ux0, ux1) x
+// [vy0, vy1) (source pixels). Only a plain parallelogram is cut; any other is left whole. False
+// when nothing of the quad is left.
+bool trim(SoftQuad& q, float ux0, float vy0, float ux1, float vy1) {
+  if (!plainParallelogram(q)) return true;
+  const float u0 = q.u[0], u1 = q.u[1], v0 = q.v[0], v1 = q.v[3];
   const float nu0 = std::clamp(u0, ux0, ux1), nu1 = std::clamp(u1, ux0, ux1);
   const float nv0 = std::clamp(v0, vy0, vy1), nv1 = std::clamp(v1, vy0, vy1);
   if (nu0 == nu1 || nv0 == nv1) return false;
@@ -387,6 +395,7 @@ struct GlRenderer::Impl {
     }
     pic.own.clear();
     pic.frames.clear();
+    pic.fans.clear();
     pic.state = Pic::State::Unloaded;
   }
 
@@ -439,15 +448,28 @@ struct GlRenderer::Impl {
             cover.into(loc);
             locs.push_back(loc);
           }
+          std::vector<CoverFan> fans;
+          if (info->fan) {
+            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(lw) * lh);
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+              for (int y = 0; y < lh; ++y)
+                for (int x = 0; x < lw; ++x)
+                  alpha[static_cast<std::size_t>(y) * lw + x] =
+                      strip.pixels[static_cast<std::size_t>(y) * strip.width + k * lw + x].a;
+              fans.push_back(makeCoverFan(alpha.data(), lw, lh));
+            }
+          }
           glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
           pic.frames.assign(n, FrameLoc{});
+          pic.fans.assign(n, CoverFan{});
           for (int f = 0; f < n; ++f) {
             pic.frames[f] = locs[places[f]];
             pic.frames[f].repeat = kept[places[f]] != f;
+            if (!fans.empty()) pic.fans[f] = fans[places[f]];
           }
           return;
         }
-        FrameUpload up(pic, n, lw, lh, own, maxTexture, place, pic.repeats, true);
+        FrameUpload up(pic, n, lw, lh, own, maxTexture, place, pic.repeats, true, info->fan);
         for (int y = 0; y < lh; ++y) up.row(&strip.pixels[static_cast<std::size_t>(y) * strip.width]);
         up.finish();
       };
@@ -464,7 +486,7 @@ struct GlRenderer::Impl {
         loaded = decodePngRowsHalved(
             path, fw, fh, n, halvings,
             [&](const Rgba* row) {
-              if (!up) up.emplace(pic, n, lw, lh, own, maxTexture, place, pic.repeats, false);
+              if (!up) up.emplace(pic, n, lw, lh, own, maxTexture, place, pic.repeats, false, info->fan);
               up->row(row);
             },
             &found);
@@ -492,6 +514,8 @@ struct GlRenderer::Impl {
       }
       return;
     }
+    // Fans are made in the level's pixels and drawn in the picture's.
+    for (CoverFan& fan : pic.fans) fan.scale(1 / pic.sx, 1 / pic.sy);
     pic.state = Pic::State::Loaded;
     ++loads;
   }
@@ -703,6 +727,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   bool opaqueSource = false;
   SoftQuad trimmed;
   const SoftQuad* qp = &q;
+  const CoverFan* fan = nullptr;
   switch (src.kind) {
     case Source::Kind::None:
       solid = true;
@@ -738,7 +763,14 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;
         opaqueSource = pic.frames[src.frame].opaque;
-        if (fillSaving_ && shader_ < 0) {
+        const auto* info = registry().spriteInfo(src.id);
+        if (fillSaving_ && shader_ < 0 && src.frame < static_cast<int>(pic.fans.size()) &&
+            !pic.fans[src.frame].empty() && info && plainParallelogram(q) &&
+            std::min(q.u[0], q.u[1]) == 0 && std::max(q.u[0], q.u[1]) == static_cast<float>(info->width) &&
+            std::min(q.v[0], q.v[3]) == 0 && std::max(q.v[0], q.v[3]) == static_cast<float>(info->height)) {
+          // The whole frame, drawn over the pieces that hold what shows of it.
+          fan = &pic.fans[src.frame];
+        } else if (fillSaving_ && shader_ < 0) {
           // Only the part of the frame with something in it is drawn: a border of see-through
           // pixels adds nothing but fragments. One level texel of margin keeps the filtered edge.
           // A game shader may draw where the picture is clear (it may sample around), so its
@@ -776,8 +808,9 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   const bool exact = !solid && fillSaving_ && shader_ < 0 &&
                      pixelForTexel(*qp, m.targetScale, m.targetScaleY, *tex, sx, sy, ox, oy);
   const bool nearest = solid || (exact && !worthUnblending(*qp, m.targetScale)) ? m.batchNearest : exact;
+  const std::size_t quads = fan ? fan->quads.size() : 1;
   if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid || nearest != m.batchNearest ||
-      m.verts.size() >= static_cast<std::size_t>(kMaxQuads) * 4) {
+      m.verts.size() + quads * 4 > static_cast<std::size_t>(kMaxQuads) * 4) {
     stateChanged();
     m.batchTex = tex;
     m.batchOpaque = opaque;
@@ -785,6 +818,26 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
     m.batchNearest = nearest;
   }
   if (m.targetFbo) m.targetFbo->clear = false;
+  auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
+  if (fan) {
+    // Each corner of a piece placed by the quad's own map from its picture to the target.
+    const float u0 = q.u[0], v0 = q.v[0];
+    const float ax = (q.x[1] - q.x[0]) / (q.u[1] - u0), ay = (q.y[1] - q.y[0]) / (q.u[1] - u0);
+    const float bx = (q.x[3] - q.x[0]) / (q.v[3] - v0), by = (q.y[3] - q.y[0]) / (q.v[3] - v0);
+    Vertex v;
+    v.r = b(q.colour[0].r), v.g = b(q.colour[0].g), v.b = b(q.colour[0].b), v.a = b(q.colour[0].a);
+    for (const auto& piece : fan->quads)
+      for (int i = 0; i < 8; i += 2) {
+        const float du = piece[i] - u0, dv = piece[i + 1] - v0;
+        v.x = q.x[0] + du * ax + dv * bx;
+        v.y = q.y[0] + du * ay + dv * by;
+        v.u = (piece[i] * sx + ox) / tex->w;
+        v.v = (piece[i + 1] * sy + oy) / tex->h;
+        if (tex->flipped) v.v = 1.0f - v.v;
+        m.verts.push_back(v);
+      }
+    return;
+  }
   for (int i = 0; i < 4; ++i) {
     Vertex v;
     v.x = qp->x[i];
@@ -797,7 +850,6 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       v.v = (qp->v[i] * sy + oy) / tex->h;
       if (tex->flipped) v.v = 1.0f - v.v;
     }
-    auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
     v.r = b(q.colour[i].r);
     v.g = b(q.colour[i].g);
     v.b = b(q.colour[i].b);

@@ -104,10 +104,12 @@ void Coverage::row(const Rgba* pixels, int w, int y) {
 }
 
 FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place,
-                         const FrameRepeats& repeats, bool keptRows)
+                         const FrameRepeats& repeats, bool keptRows, bool fans)
     : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_),
       kept_(distinctFrames(repeats, frames)), place_(keptPlaces(repeats, frames)), pic_(pic),
       seeThrough_(kept_.size(), 0), cover_(kept_.size()) {
+  pic.fans.assign(n_, CoverFan{});
+  if (fans) alpha_.assign(kept_.size(), std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h));
   for (std::size_t k = 0; k < kept_.size(); ++k) column_.push_back(keptRows ? static_cast<int>(k) : kept_[k]);
   for (std::size_t k = 0; k < kept_.size(); ++k) {
     if (own) {
@@ -140,6 +142,8 @@ void FrameUpload::row(const Rgba* pixels) {
     const Rgba* in = pixels + static_cast<std::size_t>(column_[k]) * lw_;
     if (!seeThrough_[k] && !allOpaque(in, lw_)) seeThrough_[k] = 1;
     cover_[k].row(in, lw_, rowsIn_);
+    if (!alpha_.empty())
+      for (int x = 0; x < lw_; ++x) alpha_[k][static_cast<std::size_t>(rowsIn_) * lw_ + x] = in[x].a;
   }
   ++rowsIn_;
   for (int c = 0; c < copies; ++c) {
@@ -155,12 +159,17 @@ void FrameUpload::row(const Rgba* pixels) {
 
 void FrameUpload::finish() {
   flush();
+  std::vector<CoverFan> fans;  // per kept frame
+  if (rowsIn_ == lh_ && !alpha_.empty())
+    for (const auto& alpha : alpha_) fans.push_back(makeCoverFan(alpha.data(), lw_, lh_));
   // Only a frame whose every row arrived is known to be opaque.
   for (int f = 0; f < n_ && f < static_cast<int>(pic_.frames.size()); ++f) {
     const int k = place_[f];
     pic_.frames[f].opaque = rowsIn_ == lh_ && !seeThrough_[k];
     if (rowsIn_ == lh_) cover_[k].into(pic_.frames[f]);
+    if (!fans.empty()) pic_.fans[f] = fans[k];
   }
+  alpha_.clear();
 }
 
 void FrameUpload::flush() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/cover_fan.h"
 #include "platform/gfx/image.h"
 
 namespace plat::gfx::gl {
@@ -57,6 +58,9 @@ struct Pic {
   std::vector<FrameLoc> frames;
   std::vector<std::unique_ptr<Tex>> own;  // one per kept frame
   FrameRepeats repeats;  // as far as known, kept while unloaded (the file stays the same)
+  // Per frame, for a picture the manifest marks as a fan: the pieces it is drawn over, in the
+  // picture's pixels (empty: drawn as a quad).
+  std::vector<CoverFan> fans;
 };
 
 // The room on an atlas page, shelf by shelf: a block goes on the lowest-fitting shelf of about
@@ -103,8 +107,9 @@ class FrameUpload {
  public:
   // A place on an atlas page for a block of w x h.
   using Place = std::function<FrameLoc(int w, int h)>;
+  // fans: each kept frame's fan is made from its alpha as the rows pass (in the level's pixels).
   FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place,
-              const FrameRepeats& repeats = {}, bool keptRows = false);
+              const FrameRepeats& repeats = {}, bool keptRows = false, bool fans = false);
   void row(const Rgba* pixels);
   void finish();
 
@@ -122,6 +127,7 @@ class FrameUpload {
   Pic& pic_;
   std::vector<char> seeThrough_;  // per kept frame: some pixel is not fully opaque
   std::vector<Coverage> cover_;
+  std::vector<std::vector<std::uint8_t>> alpha_;  // per kept frame, while fans are to be made
   int rowsIn_ = 0;   // level rows received
   int bandTop_ = 0;  // the block row the band starts at
 };
