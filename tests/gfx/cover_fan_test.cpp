@@ -138,6 +138,24 @@ TEST(CoverFan, AStarburstIsDrawnOverLessThanHalfItsFrameInAFewPieces) {
   }
 }
 
+TEST(CoverFan, PaysOnlyWhenDrawnLargeEnoughForItsSavedPixelsToOutweighItsEdges) {
+  const Frame f = starburst(450);
+  const CoverFan fan = makeCoverFan(f.alpha.data(), 450, 450);
+  EXPECT_GT(fan.triangles, 0);
+  EXPECT_GT(fan.edgeLength, 0);
+  EXPECT_NEAR(fan.quadArea, 450.0 * 450, 450.0 * 4);
+  // Drawn a tenth of its size a starburst is cheaper as one quad; drawn at its size, by its fan.
+  EXPECT_FALSE(fan.paysAt(0.1));
+  EXPECT_TRUE(fan.paysAt(0.5));
+  EXPECT_TRUE(fan.paysAt(1));
+  EXPECT_FALSE(CoverFan{}.paysAt(1));
+  // In other units the same fan pays at the same size on the target.
+  CoverFan halved = fan;
+  halved.scale(2, 2);
+  EXPECT_TRUE(halved.paysAt(0.25));
+  EXPECT_FALSE(halved.paysAt(0.05));
+}
+
 TEST(CoverFan, IsEmptyWhereAQuadDrawsNoMore) {
   const Frame clear = paint(40, 30, [](double, double) { return 0; });
   const Frame full = paint(40, 30, [](double, double) { return 1; });

@@ -89,6 +89,16 @@ double CoverFan::area() const {
 void CoverFan::scale(float su, float sv) {
   for (auto& q : quads)
     for (int i = 0; i < 8; i += 2) q[i] *= su, q[i + 1] *= sv;
+  quadArea *= static_cast<double>(su) * sv;
+  edgeLength *= std::sqrt(static_cast<double>(su) * sv);
+}
+
+bool CoverFan::paysAt(double density) const {
+  // Measured on Mesa's software rasteriser: a triangle costs about as much as 60 pixels shaded,
+  // and an edge a little under two pixels along its length.
+  if (empty() || density <= 0) return false;
+  const double saved = (quadArea - area()) * density * density;
+  return saved > 60.0 * triangles + 1.7 * edgeLength * density;
 }
 
 CoverFan makeCoverFan(const std::uint8_t* alpha, int w, int h) {
@@ -103,10 +113,12 @@ CoverFan makeCoverFan(const std::uint8_t* alpha, int w, int h) {
   // grown square of one with all eight neighbours drawn lies inside theirs.
   std::vector<double> reach(kSectors, 0.0);
   bool any = false;
+  int bx0 = w, by0 = h, bx1 = 0, by1 = 0;  // what shows, a pixel of margin round it
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       if (at(x, y) == 0) continue;
       any = true;
+      bx0 = std::min(bx0, x - 1), by0 = std::min(by0, y - 1), bx1 = std::max(bx1, x + 2), by1 = std::max(by1, y + 2);
       bool edge = false;
       for (int dy = -1; dy <= 1 && !edge; ++dy)
         for (int dx = -1; dx <= 1 && !edge; ++dx) edge = at(x + dx, y + dy) == 0;
@@ -186,6 +198,13 @@ CoverFan makeCoverFan(const std::uint8_t* alpha, int w, int h) {
     const Pt in0 = toward(d0, m0), in1 = toward(d1, m1), out0 = toward(d0, a.R), out1 = toward(d1, a.R);
     if (m0 > 0 || m1 > 0) addPiece({c, in0, in1}, w, h, fan);
     if (a.R > 0 && (m0 < a.R || m1 < a.R)) addPiece({in0, out0, out1, in1}, w, h, fan);
+  }
+  fan.quadArea = static_cast<double>(std::min(bx1, w) - std::max(bx0, 0)) * (std::min(by1, h) - std::max(by0, 0));
+  for (const auto& q : fan.quads) {
+    auto len = [&](int a, int b) { return std::hypot(q[2 * a] - q[2 * b], q[2 * a + 1] - q[2 * b + 1]); };
+    // Each edge counted once a side: a quad's outline and its diagonal, twice.
+    fan.edgeLength += (len(0, 1) + len(1, 2) + len(2, 3) + len(3, 0)) / 2 + len(0, 2);
+    fan.triangles += (q[4] != q[6] || q[5] != q[7]) ? 2 : 1;
   }
   return fan;
 }

@@ -17,9 +17,19 @@ struct CoverFan {
   // and they stay inside the frame.
   std::vector<std::array<float, 8>> quads;
   bool empty() const { return quads.empty(); }
+  // What drawing by the fan costs and saves, in the frame's pixels: the area of the quad it
+  // stands in for (the frame cut to what shows), the triangles and the length of their edges.
+  double quadArea = 0;
+  int triangles = 0;
+  double edgeLength = 0;
+  // Whether drawing the frame by the fan costs the rasteriser less than by its quad, drawn at
+  // this many target pixels per frame pixel. Each triangle costs a setup and the blocks its
+  // edges cut through are shaded whole (on both sides of an edge pieces share), so a fan
+  // drawn small costs more than the clear pixels it leaves out.
+  bool paysAt(double density) const;
   // The area the pieces cover, in pixels squared.
   double area() const;
-  // The same pieces in other units: u times su, v times sv.
+  // The same pieces (and figures) in other units: u times su, v times sv.
   void scale(float su, float sv);
 };
 

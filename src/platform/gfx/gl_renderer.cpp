@@ -751,7 +751,8 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (src.id < 0 || src.id >= static_cast<int>(m.pics.size())) return;
         Pic& pic = m.pics[src.id];
         if (pic.state == Pic::State::Missing) return;
-        const int halvings = halvingsFor(quadDensity(q, m.targetScale));
+        const float density = quadDensity(q, m.targetScale);
+        const int halvings = halvingsFor(density);
         if (pic.state == Pic::State::Loaded && pic.halvings > halvings) {
           // Drawn finer than it was loaded: loaded again at the finer level, its coarser frames
           // gone.
@@ -765,7 +766,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         opaqueSource = pic.frames[src.frame].opaque;
         const auto* info = registry().spriteInfo(src.id);
         if (fillSaving_ && shader_ < 0 && src.frame < static_cast<int>(pic.fans.size()) &&
-            !pic.fans[src.frame].empty() && info && plainParallelogram(q) &&
+            pic.fans[src.frame].paysAt(density) && info && plainParallelogram(q) &&
             std::min(q.u[0], q.u[1]) == 0 && std::max(q.u[0], q.u[1]) == static_cast<float>(info->width) &&
             std::min(q.v[0], q.v[3]) == 0 && std::max(q.v[0], q.v[3]) == static_cast<float>(info->height)) {
           // The whole frame, drawn over the pieces that hold what shows of it.
