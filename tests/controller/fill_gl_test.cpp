@@ -2,7 +2,8 @@
 // pictures written unblended, the layer straight into the window and the level-up's starburst
 // over the pieces of its picture that show, and drawn with everything blended as whole quads
 // through a layer picture of its own, gives the same screens, pixel for pixel within a rounding
-// step, at two window sizes (one covering the layer exactly, one letterboxed).
+// step, at three window sizes (two covering the layer exactly, one letterboxed; the largest draws
+// the starburst large enough for its pieces to pay).
 #include "controller/settings.h"
 #include "gl_fixture.h"
 #include "platform/gfx/gl_renderer.h"
@@ -65,7 +66,7 @@ void compare(const plat::gfx::Image& a, const plat::gfx::Image& b, int& largest,
 TEST_F(GameTest, RealRendererFillSavingsLeaveEveryScreenAsTheBlendedPathDrawsIt) {
   struct Window {
     int w, h;
-  } windows[] = {{270, 480}, {300, 480}};
+  } windows[] = {{270, 480}, {300, 480}, {540, 960}};
   for (const Window& win : windows) {
     SCOPED_TRACE(std::to_string(win.w) + " x " + std::to_string(win.h));
     Screens saving, blended;
