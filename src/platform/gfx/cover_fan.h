@@ -3,8 +3,9 @@
 // space between them: drawn as one quad, every clear pixel is still shaded and blended. A fan of
 // pieces about the picture's middle that covers every pixel that is not fully transparent (with
 // the reach of bilinear filtering round it) draws the same picture over a fraction of the
-// pixels. Made once per picture from its alpha, without any graphics library; the OpenGL
-// renderer draws the pictures the manifest marks with "fan": true this way.
+// pixels, at the price of more triangles and edges. Made once per picture from its alpha,
+// without any graphics library; the OpenGL renderer draws the pictures the manifest marks with
+// "fan": true this way wherever they are drawn large enough for the fan to pay.
 #include <array>
 #include <cstdint>
 #include <vector>
