@@ -3,7 +3,8 @@
 // offscreen driver, so no display is needed):
 //   - per frame of the title, of a run in the first zone (the scripted player climbing), and of
 //     a climb in the last zone with the lava's top at two thirds of the view (the frames in
-//     which a level-up's starburst plays weighed apart);
+//     which a level-up's starburst plays weighed apart), and of a whole starburst, from its first
+//     frame to its last;
 //   - per opening of the pause menu during that climb and of the transition screen: the extra
 //     CPU of the frames from the opening (its blurred picture made) over as many frames with
 //     the overlay already open, and the CPU of such a frame; per belt-up ceremony, the extra
@@ -183,6 +184,23 @@ int main(int argc, char** argv) {
   reportFrames("last-zone climb frame, lava", climb, std::max(1, climbed));
   std::printf("  (%d frames; %d more with a level-up starburst)\n", climbed, bursting);
   if (bursting > 0) reportFrames("  with a level-up starburst", burst, bursting);
+  // Those frames start wherever the climb found a starburst, part way through. A whole one, as
+  // the bar's level-up lets it go in a climb with the lava left where it is, from its first
+  // frame to its last, then as many frames of the same climb after it. A smoke run has no time
+  // for a whole one.
+  if (!benchSmoke()) {
+    if (!g.enterZone(last)) return 1;
+    auto alive = [&] { return scr_player_character() && c.gameState == 0; };
+    c.levelDisplay = c.levelDisplayUI + 1;
+    for (int i = 0; i < 600 && parts.count(c.levelUp2System) == 0 && alive(); ++i) g.player->frame();
+    Cost whole, after;
+    int n = 0, m = 0;
+    for (; parts.count(c.levelUp2System) > 0 && alive(); ++n) whole += cost([&] { g.player->frame(); });
+    for (; m < n && alive(); ++m) after += cost([&] { g.player->frame(); });
+    std::printf("  (a whole starburst: %d frames, then %d without)\n", n, m);
+    if (n > 0) reportFrames("  a whole level-up starburst", whole, n);
+    if (m > 0) reportFrames("  the same climb after it", after, m);
+  }
 
   // An opening: four frames from the one in which the overlay opens (its blurred picture made)
   // against the next four, the overlay still open; then it closes and two frames pass. The
