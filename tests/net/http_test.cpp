@@ -175,6 +175,21 @@ TEST_F(HttpTest, RequestsThatCannotStartFailOnTheNextFrameNotInTheCall) {
   EXPECT_EQ(delivered, static_cast<int>(bad.size()));
 }
 
+// The transfer machinery starts with the first request that can go out: a client whose first
+// requests were refused, or that sat idle, still reaches its peer afterwards.
+TEST_F(HttpTest, FirstTransferAfterRefusedRequestsStillReachesThePeer) {
+  peer::Peer p;
+  p.on("GET", "/late", peer::Reply::text("here", 200));
+  auto http = client(p.caFile());
+  bool refused = false;
+  http->request({"GET", "http://127.0.0.1/plain", {}, ""}, [&](const Response& r) { refused = !r.answered; });
+  for (int i = 0; i < 3; ++i) rt.frame();
+  EXPECT_TRUE(refused);
+  Response r = await(*http, Request{"GET", p.url("/late"), {}, ""});
+  EXPECT_TRUE(r.answered) << r.error;
+  EXPECT_EQ(r.body, "here");
+}
+
 // Three requests answered in the reverse order of sending: each result reaches its own
 // handler, on the frame loop, and the event form carries the request's id.
 TEST_F(HttpTest, ConcurrentRequestsFinishOutOfOrderToTheirOwnHandlers) {

@@ -121,10 +121,9 @@ struct Http::Impl {
   }
 };
 
-Http::Http(HttpConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
-  globalInit();
-  impl_->multi = curl_multi_init();
-}
+// The TLS library is started with the first transfer, not with the game: a session that sends
+// nothing (no backend configured, analytics declined) never pays its start-up's memory.
+Http::Http(HttpConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {}
 
 Http::~Http() {
   for (auto& t : impl_->active) impl_->release(*t);
@@ -167,6 +166,11 @@ int Http::request(const Request& req, Callback onDone) {
   // No "Expect: 100-continue" round trip for larger bodies.
   t->headers = curl_slist_append(t->headers, "Expect:");
 
+  if (!impl_->multi) {
+    globalInit();
+    impl_->multi = curl_multi_init();
+    if (!impl_->multi) return refuse("cannot make a transfer");
+  }
   CURL* e = curl_easy_init();
   if (!e) return refuse("cannot make a transfer");
   t->easy = e;
