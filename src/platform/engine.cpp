@@ -265,6 +265,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   // The first frames' pictures decode on other cores while the window and the driver start.
   std::unique_ptr<gfx::PictureDecoder> decoder;
   if (!options_.headless) {
+#if defined(__GLIBC__)
+    // Pictures, their textures and the driver's copies are large and come and go as screens
+    // open and close. A fixed threshold keeps blocks of 256 KiB and more in their own mappings,
+    // so freeing one gives its memory back at once; glibc would otherwise raise the threshold
+    // after the first large free and keep the pages of every later picture in the heap. Set
+    // before the decoder's threads start, so their first pictures follow it too.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Before the decoder's threads start: it sets the environment the driver reads.
     gfx::chooseRasteriserThreads(options_.windowWidth, options_.windowHeight);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -276,13 +284,6 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   }
 
   if (!options_.headless) {
-#if defined(__GLIBC__)
-    // Pictures, their textures and the driver's copies are large and come and go as screens
-    // open and close. A fixed threshold keeps blocks of 256 KiB and more in their own mappings,
-    // so freeing one gives its memory back at once; glibc would otherwise raise the threshold
-    // after the first large free and keep the pages of every later picture in the heap.
-    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
     window_ = std::make_unique<Window>();
     window_->gl = gfx::GlWindow::create("Tumblecrest", options_.windowWidth, options_.windowHeight, false);
     if (!window_->gl) {
