@@ -210,7 +210,6 @@ void obj_ctrl::shurikenSpawn() {
 
 void obj_ctrl::updateCamera() {
   plat::Runtime& r = R();
-  const double aspect = global.aspectRatio;
   const double charW = sprites::width("spr_character") * global.setCharacterScale;
   plat::Instance* ch = ctrl_world::player();
   double shake = 0;
@@ -289,7 +288,6 @@ void obj_ctrl::updateCamera() {
     }
     default: return;
   }
-  (void)aspect;
   viewX = camX;
   viewY = camY + shake;
   if (plat::gfx::Renderer* g = plat::sys().gfx) g->setView(viewX, viewY, viewW, viewH);

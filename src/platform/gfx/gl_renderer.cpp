@@ -413,11 +413,17 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         if (src.frame < 0 || src.frame >= static_cast<int>(pic.frames.size()) || !pic.frames[src.frame].tex) return;
         tex = pic.frames[src.frame].tex;
         opaqueSource = pic.frames[src.frame].opaque;
-        const auto* info = registry().spriteInfo(src.id);
-        if (fillSaving_ && shader_ < 0 && src.frame < static_cast<int>(pic.fans.size()) &&
-            pic.fans[src.frame].paysAt(density) && info && plainParallelogram(q) &&
-            std::min(q.u[0], q.u[1]) == 0 && std::max(q.u[0], q.u[1]) == static_cast<float>(info->width) &&
-            std::min(q.v[0], q.v[3]) == 0 && std::max(q.v[0], q.v[3]) == static_cast<float>(info->height)) {
+        // Only a picture with a fan that pays at this size is looked up further: every other
+        // quad of the frame passes here.
+        const bool fanned = fillSaving_ && shader_ < 0 && src.frame < static_cast<int>(pic.fans.size()) &&
+                            pic.fans[src.frame].paysAt(density) && plainParallelogram(q) && [&] {
+                              const auto* info = registry().spriteInfo(src.id);
+                              return info && std::min(q.u[0], q.u[1]) == 0 &&
+                                     std::max(q.u[0], q.u[1]) == static_cast<float>(info->width) &&
+                                     std::min(q.v[0], q.v[3]) == 0 &&
+                                     std::max(q.v[0], q.v[3]) == static_cast<float>(info->height);
+                            }();
+        if (fanned) {
           // The whole frame, drawn over the pieces that hold what shows of it.
           fan = &pic.fans[src.frame];
         } else if (fillSaving_ && shader_ < 0) {
