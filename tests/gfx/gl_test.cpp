@@ -13,65 +13,16 @@
 #include <thread>
 
 #include "fixture.h"
+#include "gl_window_fixture.h"
 #include "platform/gfx/decoder.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/gfx/gl_textures.h"
 
 using namespace plat::gfx;
 using gfxtest::AssetDir;
+using gfxtest::GlTest;
 
 namespace {
-
-class GlTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    // No display needed: Mesa through EGL, unless the caller chose a driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  }
-  void SetUp() override {
-    window = GlWindow::create("gl test", 200, 200, true);
-    ASSERT_NE(window, nullptr) << "no OpenGL 3.3 context under " << SDL_GetCurrentVideoDriver();
-    freshRenderer();
-  }
-  // A new renderer on the window, 200 x 200 units, knowing the registry's pictures as they are.
-  void freshRenderer() {
-    r = std::make_unique<GlRenderer>(assets.registry, window->window());
-    r->setGuiSize(200, 200);
-    r->resizeApplicationSurface(200, 200);
-    r->setView(0, 0, 200, 200);
-  }
-  // The manifests written since read again, and a fresh renderer that knows their pictures.
-  void knowNewPictures() {
-    assets.registry.loadDir(assets.path("manifest"));
-    freshRenderer();
-  }
-  void TearDown() override {
-    r.reset();
-    window.reset();
-  }
-  // One frame whose world pass is `world`, as shown.
-  Image shown(const std::function<void()>& world) {
-    r->beginFrame();
-    r->beginWorldDraw();
-    world();
-    r->beginEndDraw();
-    r->beginGuiDraw();
-    r->endFrame();
-    Image img;
-    EXPECT_TRUE(r->readScreen(img));
-    return img;
-  }
-  Rgba at(const Image& img, int x, int y) { return img.get(x, y); }
-  static void near(Rgba p, int r, int g, int b, const char* what) {
-    EXPECT_NEAR(p.r, r, 6) << what;
-    EXPECT_NEAR(p.g, g, 6) << what;
-    EXPECT_NEAR(p.b, b, 6) << what;
-  }
-
-  AssetDir assets;
-  std::unique_ptr<GlWindow> window;
-  std::unique_ptr<GlRenderer> r;
-};
 
 TEST_F(GlTest, DrawsSpritesTextShadersSurfacesAndParticles) {
   const auto& reg = assets.registry;
@@ -229,87 +180,6 @@ TEST_F(GlTest, ACoarseSurfaceKeepsItsUnitsAndIsShownStretchedAndSmooth) {
   ASSERT_TRUE(r->surfaceRead(coarse, back));
   EXPECT_EQ(back.width, 200);
   EXPECT_GT(back.get(190, 10).r, 245);
-}
-
-// The first picture drawn into a surface still clear is written without blending; whatever
-// comes after it, or onto a surface cleared to a colour, still mixes with what is there.
-TEST_F(GlTest, TranslucentDrawsIntoAClearSurfaceKeepTheirLookAndLaterOnesStillMix) {
-  const Colour red = makeColour(255, 0, 0), blue = makeColour(0, 0, 255), green = makeColour(0, 255, 0);
-  struct Case {
-    const char* what;
-    std::function<void(int other)> draw;  // into the surface, given another
-    Rgba expected;  // at (5, 5), straight alpha
-  };
-  const Case cases[] = {
-      {"one translucent rectangle into a new surface",
-       [&](int) { r->drawRectangle(0, 0, 20, 20, red, 0.5); }, {255, 0, 0, 128}},
-      {"a second one over it, in the same batch",
-       [&](int) {
-         r->drawRectangle(0, 0, 20, 20, red, 0.5);
-         r->drawRectangle(0, 0, 10, 20, blue, 0.5);
-       },
-       {85, 0, 170, 191}},
-      {"a second one after the target went elsewhere and came back",
-       [&](int other) {
-         r->drawRectangle(0, 0, 20, 20, red, 0.5);
-         r->surfaceSetTarget(other);
-         r->drawRectangle(0, 0, 20, 20, green, 1);
-         r->surfaceResetTarget();
-         r->drawRectangle(0, 0, 10, 20, blue, 0.5);
-       },
-       {85, 0, 170, 191}},
-      {"onto a surface cleared to a colour",
-       [&](int) {
-         r->drawClear(green, 1);
-         r->drawRectangle(0, 0, 20, 20, red, 0.5);
-       },
-       {128, 128, 0, 255}},
-      {"onto a surface cleared to transparent after a drawing",
-       [&](int) {
-         r->drawRectangle(0, 0, 20, 20, green, 1);
-         r->drawClear(c_black, 0);
-         r->drawRectangle(0, 0, 20, 20, red, 0.5);
-       },
-       {255, 0, 0, 128}},
-  };
-  for (const Case& c : cases) {
-    const int surf = r->surfaceCreate(20, 20), other = r->surfaceCreate(20, 20);
-    r->surfaceSetTarget(surf);
-    c.draw(other);
-    r->surfaceResetTarget();
-    Image img;
-    ASSERT_TRUE(r->surfaceRead(surf, img)) << c.what;
-    const Rgba p = img.get(5, 5);
-    EXPECT_NEAR(p.r, c.expected.r, 3) << c.what;
-    EXPECT_NEAR(p.g, c.expected.g, 3) << c.what;
-    EXPECT_NEAR(p.b, c.expected.b, 3) << c.what;
-    EXPECT_NEAR(p.a, c.expected.a, 3) << c.what;
-    r->surfaceFree(surf);
-    r->surfaceFree(other);
-  }
-}
-
-// A large picture laid texel for pixel is read unfiltered; one half a pixel off, drawn next into
-// the same target, must still be filtered (its own batch, its own test of alignment).
-TEST_F(GlTest, PicturesLaidTexelForPixelStaySharpAndOthersStayFiltered) {
-  r->setResolutionScale(1);
-  const int picture = r->surfaceCreate(150, 150), target = r->surfaceCreate(200, 200);
-  r->surfaceSetTarget(picture);
-  r->drawClear(c_black, 1);
-  r->drawRectangle(75, 0, 150, 150, c_white, 1);
-  r->surfaceResetTarget();
-  r->surfaceSetTarget(target);
-  r->drawClear(c_black, 1);            // not clear: both draws blend, and would share a batch
-  r->drawSurface(picture, 0, 0);       // its edge between pixels 74 and 75
-  r->drawSurface(picture, 40.5, 40);   // its edge through the middle of pixel 115
-  r->surfaceResetTarget();
-  Image img;
-  ASSERT_TRUE(r->surfaceRead(target, img));
-  EXPECT_LT(img.get(74, 20).r, 3);
-  EXPECT_GT(img.get(75, 20).r, 252);
-  EXPECT_NEAR(img.get(115, 100).r, 128, 12) << "the offset picture's edge is filtered";
-  EXPECT_LT(img.get(113, 100).r, 3);
-  EXPECT_GT(img.get(117, 100).r, 252);
 }
 
 TEST_F(GlTest, SpritesBatchIntoFewDrawCalls) {

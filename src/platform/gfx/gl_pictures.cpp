@@ -123,6 +123,7 @@ void GlRenderer::Impl::load(const assets::Registry& reg, int spr, int halvings) 
           for (int y = 0; y < lh && opaque; ++y) opaque = gl::allOpaque(px + static_cast<std::size_t>(y) * strip.width, lw);
           loc.opaque = opaque;
           gl::Coverage cover;
+          cover.wantCore = gl::Coverage::worthACore(lw, lh);
           for (int y = 0; y < lh; ++y) cover.row(px + static_cast<std::size_t>(y) * strip.width, lw, y);
           cover.into(loc);
           locs.push_back(loc);

@@ -68,14 +68,20 @@ float quadDensity(const SoftQuad& q, float targetScale) {
   return d * targetScale;
 }
 
-// Whether an opaque quad is large enough to be drawn without blending: breaking a batch costs a
-// draw, so small pictures stay in the batch they arrive in, blended.
-bool worthUnblending(const SoftQuad& q, float targetScale) {
+// A quad's area in the target's pixels.
+float targetArea(const SoftQuad& q, float targetScale) {
   const float area = std::abs((q.x[0] * q.y[1] - q.x[1] * q.y[0]) + (q.x[1] * q.y[2] - q.x[2] * q.y[1]) +
                               (q.x[2] * q.y[3] - q.x[3] * q.y[2]) + (q.x[3] * q.y[0] - q.x[0] * q.y[3])) /
                      2;
-  return area * targetScale * targetScale >= 128 * 128;
+  return area * targetScale * targetScale;
 }
+
+// Whether an opaque quad is large enough to be drawn without blending: breaking a batch costs a
+// draw, so small pictures stay in the batch they arrive in, blended.
+bool worthUnblending(const SoftQuad& q, float targetScale) { return targetArea(q, targetScale) >= 128 * 128; }
+
+// Whether a picture's opaque core is large enough to be drawn apart from the rest of it.
+bool worthCutting(const SoftQuad& core, float targetScale) { return targetArea(core, targetScale) >= gl::kCoreMinArea; }
 
 // Whether a picture's quad lays its texels on the target's pixels one for one, upright, each
 // pixel's centre on a texel's centre: the nearest texel is then exactly what filtering gives,
@@ -377,6 +383,7 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
   SoftQuad trimmed;
   const SoftQuad* qp = &q;
   const CoverFan* fan = nullptr;
+  const FrameLoc* core = nullptr;  // a sprite's frame, for its opaque core
   switch (src.kind) {
     case Source::Kind::None:
       solid = true;
@@ -442,76 +449,109 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
         oy = static_cast<float>(pic.frames[src.frame].y);
         sx = pic.sx;
         sy = pic.sy;
+        core = &pic.frames[src.frame];
       }
       break;
+    }
+  }
+  // Adds a quad (piece: where it is drawn and what of the picture; q: the quad asked for, whose
+  // colours it takes) to the batch, breaking the batch where its kind differs.
+  auto emit = [&](const SoftQuad& piece, bool covering, bool solidPiece, const CoverFan* fanned) {
+    const SoftQuad* const qp = &piece;
+    const bool solid = solidPiece;
+    const CoverFan* const fan = fanned;
+    // The first quad drawn into a surface still clear is written straight too, whatever its
+    // opacity: blended over transparent black, a premultiplied picture comes out as it is. The
+    // blurred backdrop's steps and the panels composed on opening each start that way.
+    const bool intoClear = fillSaving_ && blend_ == Blend::Normal && m.targetFbo && m.targetFbo->clear;
+    const bool opaque = covering || intoClear;
+    const bool solidBatch = covering && solid;
+    // Read unfiltered when it lays texels on pixels one for one and is large enough to be worth a
+    // batch of its own; such a small one, and a rectangle (one texel wherever it is), joins either
+    // kind of batch.
+    const bool exact = !solid && fillSaving_ && shader_ < 0 &&
+                       pixelForTexel(*qp, m.targetScale, m.targetScaleY, *tex, sx, sy, ox, oy);
+    const bool nearest = solid || (exact && !worthUnblending(*qp, m.targetScale)) ? m.batchNearest : exact;
+    const std::size_t quads = fan ? fan->quads.size() : 1;
+    if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid || nearest != m.batchNearest ||
+        m.verts.size() + quads * 4 > static_cast<std::size_t>(kMaxQuads) * 4) {
+      stateChanged();
+      m.batchTex = tex;
+      m.batchOpaque = opaque;
+      m.batchSolid = solidBatch;
+      m.batchNearest = nearest;
+    }
+    if (m.targetFbo) m.targetFbo->clear = false;
+    auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
+    if (fan) {
+      // Each corner of a piece placed by the quad's own map from its picture to the target.
+      const float u0 = q.u[0], v0 = q.v[0];
+      const float ax = (q.x[1] - q.x[0]) / (q.u[1] - u0), ay = (q.y[1] - q.y[0]) / (q.u[1] - u0);
+      const float bx = (q.x[3] - q.x[0]) / (q.v[3] - v0), by = (q.y[3] - q.y[0]) / (q.v[3] - v0);
+      Vertex v;
+      v.r = b(q.colour[0].r), v.g = b(q.colour[0].g), v.b = b(q.colour[0].b), v.a = b(q.colour[0].a);
+      for (const auto& piece : fan->quads)
+        for (int i = 0; i < 8; i += 2) {
+          const float du = piece[i] - u0, dv = piece[i + 1] - v0;
+          v.x = q.x[0] + du * ax + dv * bx;
+          v.y = q.y[0] + du * ay + dv * by;
+          v.u = (piece[i] * sx + ox) / tex->w;
+          v.v = (piece[i + 1] * sy + oy) / tex->h;
+          if (tex->flipped) v.v = 1.0f - v.v;
+          m.verts.push_back(v);
+        }
+      return;
+    }
+    for (int i = 0; i < 4; ++i) {
+      Vertex v;
+      v.x = qp->x[i];
+      v.y = qp->y[i];
+      if (solid) {
+        v.u = 2.0f / tex->w;
+        v.v = 2.0f / tex->h;
+      } else {
+        v.u = (qp->u[i] * sx + ox) / tex->w;
+        v.v = (qp->v[i] * sy + oy) / tex->h;
+        if (tex->flipped) v.v = 1.0f - v.v;
+      }
+      v.r = b(q.colour[i].r);
+      v.g = b(q.colour[i].g);
+      v.b = b(q.colour[i].b);
+      v.a = b(q.colour[i].a);
+      m.verts.push_back(v);
+    }
+  };
+  const bool drawnOpaque =
+      fillSaving_ && blend_ == Blend::Normal && q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 &&
+      q.colour[3].a >= 1;
+  // A picture that is opaque only in part, drawn large and plainly: its opaque core is written
+  // without blending and the rest round it blended, as a grid of pieces that meet edge to edge
+  // (corner to corner too, so no piece's edge ends part way along another's).
+  if (core && core->cx1 > core->cx0 && !fan && !opaqueSource && drawnOpaque && shader_ < 0 &&
+      plainParallelogram(*qp)) {
+    // Cut lines in the picture's pixels: the quad's own edges and the core's, inside them.
+    float us[4] = {std::min(qp->u[0], qp->u[1]), 0, 0, std::max(qp->u[0], qp->u[1])};
+    float vs[4] = {std::min(qp->v[0], qp->v[3]), 0, 0, std::max(qp->v[0], qp->v[3])};
+    us[1] = std::clamp(core->cx0 / sx, us[0], us[3]), us[2] = std::clamp(core->cx1 / sx, us[1], us[3]);
+    vs[1] = std::clamp(core->cy0 / sy, vs[0], vs[3]), vs[2] = std::clamp(core->cy1 / sy, vs[1], vs[3]);
+    SoftQuad middle = *qp;
+    if (us[2] > us[1] && vs[2] > vs[1] && trim(middle, us[1], vs[1], us[2], vs[2]) &&
+        worthCutting(middle, m.targetScale)) {
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+          if (i == 1 && j == 1) continue;
+          SoftQuad piece = *qp;
+          if (trim(piece, us[i], vs[j], us[i + 1], vs[j + 1])) emit(piece, false, false, nullptr);
+        }
+      emit(middle, true, false, nullptr);
+      return;
     }
   }
   // Through a game shader only the draw colour's opacity counts, and only for one that keeps it.
   const auto* shd = shader_ >= 0 ? registry().shaderInfo(shader_) : nullptr;
   const bool coversUnder = shader_ < 0 ? opaqueSource : shd && shd->covers;
-  const bool covering = coversUnder && fillSaving_ && blend_ == Blend::Normal &&
-                        q.colour[0].a >= 1 && q.colour[1].a >= 1 && q.colour[2].a >= 1 && q.colour[3].a >= 1 &&
-                        (m.copyingFrame || worthUnblending(q, m.targetScale));
-  // The first quad drawn into a surface still clear is written straight too, whatever its
-  // opacity: blended over transparent black, a premultiplied picture comes out as it is. The
-  // blurred backdrop's steps and the panels composed on opening each start that way.
-  const bool intoClear = fillSaving_ && blend_ == Blend::Normal && m.targetFbo && m.targetFbo->clear;
-  const bool opaque = covering || intoClear;
-  const bool solidBatch = covering && solid;
-  // Read unfiltered when it lays texels on pixels one for one and is large enough to be worth a
-  // batch of its own; such a small one, and a rectangle (one texel wherever it is), joins either
-  // kind of batch.
-  const bool exact = !solid && fillSaving_ && shader_ < 0 &&
-                     pixelForTexel(*qp, m.targetScale, m.targetScaleY, *tex, sx, sy, ox, oy);
-  const bool nearest = solid || (exact && !worthUnblending(*qp, m.targetScale)) ? m.batchNearest : exact;
-  const std::size_t quads = fan ? fan->quads.size() : 1;
-  if (tex != m.batchTex || opaque != m.batchOpaque || solidBatch != m.batchSolid || nearest != m.batchNearest ||
-      m.verts.size() + quads * 4 > static_cast<std::size_t>(kMaxQuads) * 4) {
-    stateChanged();
-    m.batchTex = tex;
-    m.batchOpaque = opaque;
-    m.batchSolid = solidBatch;
-    m.batchNearest = nearest;
-  }
-  if (m.targetFbo) m.targetFbo->clear = false;
-  auto b = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
-  if (fan) {
-    // Each corner of a piece placed by the quad's own map from its picture to the target.
-    const float u0 = q.u[0], v0 = q.v[0];
-    const float ax = (q.x[1] - q.x[0]) / (q.u[1] - u0), ay = (q.y[1] - q.y[0]) / (q.u[1] - u0);
-    const float bx = (q.x[3] - q.x[0]) / (q.v[3] - v0), by = (q.y[3] - q.y[0]) / (q.v[3] - v0);
-    Vertex v;
-    v.r = b(q.colour[0].r), v.g = b(q.colour[0].g), v.b = b(q.colour[0].b), v.a = b(q.colour[0].a);
-    for (const auto& piece : fan->quads)
-      for (int i = 0; i < 8; i += 2) {
-        const float du = piece[i] - u0, dv = piece[i + 1] - v0;
-        v.x = q.x[0] + du * ax + dv * bx;
-        v.y = q.y[0] + du * ay + dv * by;
-        v.u = (piece[i] * sx + ox) / tex->w;
-        v.v = (piece[i + 1] * sy + oy) / tex->h;
-        if (tex->flipped) v.v = 1.0f - v.v;
-        m.verts.push_back(v);
-      }
-    return;
-  }
-  for (int i = 0; i < 4; ++i) {
-    Vertex v;
-    v.x = qp->x[i];
-    v.y = qp->y[i];
-    if (solid) {
-      v.u = 2.0f / tex->w;
-      v.v = 2.0f / tex->h;
-    } else {
-      v.u = (qp->u[i] * sx + ox) / tex->w;
-      v.v = (qp->v[i] * sy + oy) / tex->h;
-      if (tex->flipped) v.v = 1.0f - v.v;
-    }
-    v.r = b(q.colour[i].r);
-    v.g = b(q.colour[i].g);
-    v.b = b(q.colour[i].b);
-    v.a = b(q.colour[i].a);
-    m.verts.push_back(v);
-  }
+  const bool covering = coversUnder && drawnOpaque && (m.copyingFrame || worthUnblending(q, m.targetScale));
+  emit(*qp, covering, solid, fan);
 }
 
 }  // namespace plat::gfx

@@ -95,6 +95,20 @@ bool allOpaque(const Rgba* pixels, std::size_t n) {
 }
 
 void Coverage::row(const Rgba* pixels, int w, int y) {
+  if (wantCore && y >= 0) {
+    if (runs.size() <= static_cast<std::size_t>(y)) runs.resize(static_cast<std::size_t>(y) + 1, {0, 0});
+    std::pair<int, int>& best = runs[static_cast<std::size_t>(y)];
+    best = {0, 0};
+    for (int x = 0; x < w;) {
+      if (pixels[x].a != 255) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < w && pixels[x].a == 255) ++x;
+      if (x - start > best.second - best.first) best = {start, x};
+    }
+  }
   int l = 0, r = w;
   while (l < w && pixels[l].a == 0) ++l;
   if (l == w) return;
@@ -103,11 +117,41 @@ void Coverage::row(const Rgba* pixels, int w, int y) {
   y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
 }
 
+void Coverage::into(FrameLoc& f) const {
+  f.x0 = x0, f.y0 = y0, f.x1 = x1, f.y1 = y1;
+  const CoreRect c = opaqueCore(runs);
+  f.cx0 = c.x0, f.cy0 = c.y0, f.cx1 = c.x1, f.cy1 = c.y1;
+}
+
+CoreRect opaqueCore(const std::vector<std::pair<int, int>>& runs) {
+  const int h = static_cast<int>(runs.size());
+  int bestArea = 0;
+  CoreRect best;
+  for (int top = 0; top < h; ++top) {
+    int l = runs[static_cast<std::size_t>(top)].first, r = runs[static_cast<std::size_t>(top)].second;
+    // Each row further down can only narrow the band; stop once it cannot beat the best.
+    for (int bottom = top; bottom < h && (r - l) * (h - top) > bestArea; ++bottom) {
+      l = std::max(l, runs[static_cast<std::size_t>(bottom)].first);
+      r = std::min(r, runs[static_cast<std::size_t>(bottom)].second);
+      if (r <= l) break;
+      const int area = (r - l) * (bottom + 1 - top);
+      if (area > bestArea) bestArea = area, best = {l, top, r, bottom + 1};
+    }
+  }
+  // A texel of margin: a bilinear read inside reaches half a texel out.
+  best = {best.x0 + 1, best.y0 + 1, best.x1 - 1, best.y1 - 1};
+  if (best.x1 <= best.x0 || best.y1 <= best.y0 ||
+      static_cast<long>(best.x1 - best.x0) * (best.y1 - best.y0) < kCoreMinArea)
+    return {};
+  return best;
+}
+
 FrameUpload::FrameUpload(Pic& pic, int frames, int w, int h, bool own, int maxTexture, const Place& place,
                          const FrameRepeats& repeats, bool keptRows, bool fans)
     : n_(frames), lw_(w), lh_(h), pad_(own ? 0 : kPad), pw_(w + 2 * pad_), ph_(h + 2 * pad_),
       kept_(distinctFrames(repeats, frames)), place_(keptPlaces(repeats, frames)), pic_(pic),
       seeThrough_(kept_.size(), 0), cover_(kept_.size()) {
+  for (Coverage& c : cover_) c.wantCore = Coverage::worthACore(w, h);
   pic.fans.assign(n_, CoverFan{});
   if (fans) alpha_.assign(kept_.size(), std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h));
   for (std::size_t k = 0; k < kept_.size(); ++k) column_.push_back(keptRows ? static_cast<int>(k) : kept_[k]);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/cover_fan.h"
@@ -31,15 +32,42 @@ struct FrameLoc {
   // The frame's pixels that are not fully transparent lie in [x0, x1) x [y0, y1) of the level
   // (all of it until known; x1 <= x0: none).
   int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+  // A rectangle of the level, [cx0, cx1) x [cy0, cy1), where bilinear filtering reads only fully
+  // opaque texels: drawn opaque, that part of the frame covers what is under it and needs no
+  // blending (none: cx1 <= cx0).
+  int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   int blockW = 0;  // on an atlas page: the width of the block it was given, its border included
 };
+
+// The least area of an opaque core worth cutting out of its frame, in the target's pixels. Cut
+// out, a core costs two draws and eight pieces round it; under Mesa's software rasteriser a
+// landscape's (about 1080 x 250 pixels in a 1080 x 1920 window) saves a tenth of the picture's
+// cost, and one a quarter that size (the same at 540 x 960, or a block at 1080 x 1920) no more
+// than the draws cost. A level has at least a texel for each pixel it is drawn over, so a frame
+// of fewer texels than this is not looked at for a core.
+constexpr long kCoreMinArea = 512 * 256;
 
 // Where the pixels that are not fully transparent lie in a frame, row by row.
 struct Coverage {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = 0, y1 = 0;
+  // Each row's longest run of fully opaque pixels, [first, second), for the opaque core, when
+  // the frame is large enough to have one worth cutting out (wantCore).
+  bool wantCore = false;
+  std::vector<std::pair<int, int>> runs;
+  static bool worthACore(int w, int h) { return static_cast<long>(w) * h >= kCoreMinArea; }
   void row(const Rgba* pixels, int w, int y);
-  void into(FrameLoc& f) const { f.x0 = x0, f.y0 = y0, f.x1 = x1, f.y1 = y1; }
+  void into(FrameLoc& f) const;
 };
+
+
+// The largest rectangle [x0, x1) x [y0, y1) of rows whose runs of opaque pixels all contain it,
+// shrunk by a texel on every side so that filtering inside it never reaches past the opaque
+// pixels. runs[y] is row y's longest run; the rows are the frame's, top first. Empty (x1 <= x0)
+// when what is left holds fewer than kCoreMinArea texels.
+struct CoreRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+CoreRect opaqueCore(const std::vector<std::pair<int, int>>& runs);
 
 // True when none of the n pixels is see-through at all.
 bool allOpaque(const Rgba* pixels, std::size_t n);
