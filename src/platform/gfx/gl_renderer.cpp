@@ -526,8 +526,10 @@ void GlRenderer::quad(const Source& src, const SoftQuad& q, const std::array<flo
       q.colour[3].a >= 1;
   // A picture that is opaque only in part, drawn large and plainly: its opaque core is written
   // without blending and the rest round it blended, as a grid of pieces that meet edge to edge
-  // (corner to corner too, so no piece's edge ends part way along another's).
-  if (core && core->cx1 > core->cx0 && !fan && !opaqueSource && drawnOpaque && shader_ < 0 &&
+  // (corner to corner too, so no piece's edge ends part way along another's). Into a surface
+  // still clear it is written straight whole, which costs less.
+  const bool intoClearSurface = m.targetFbo && m.targetFbo->clear;
+  if (core && core->cx1 > core->cx0 && !fan && !opaqueSource && drawnOpaque && shader_ < 0 && !intoClearSurface &&
       plainParallelogram(*qp)) {
     // Cut lines in the picture's pixels: the quad's own edges and the core's, inside them.
     float us[4] = {std::min(qp->u[0], qp->u[1]), 0, 0, std::max(qp->u[0], qp->u[1])};
