@@ -1,9 +1,10 @@
 // The real renderer's fill savings change nothing that is seen: the same game drawn with opaque
-// pictures written unblended, the layer straight into the window and the level-up's starburst
-// over the pieces of its picture that show, and drawn with everything blended as whole quads
-// through a layer picture of its own, gives the same screens, pixel for pixel within a rounding
-// step, at three window sizes (two covering the layer exactly, one letterboxed; the largest draws
-// the starburst large enough for its pieces to pay).
+// pictures written unblended, the layer straight into the window, the level-up's starburst over
+// the pieces of its picture that show and the landscapes' opaque cores cut out unblended, and
+// drawn with everything blended as whole quads through a layer picture of its own, gives the
+// same screens, pixel for pixel within a rounding step, at four window sizes (three covering the
+// layer exactly, one letterboxed; 540 x 960 draws the starburst large enough for its pieces to
+// pay, and only 1080 x 1920 draws the landscapes large enough for their cores to be cut).
 #include "controller/settings.h"
 #include "gl_fixture.h"
 #include "platform/gfx/gl_renderer.h"
@@ -66,7 +67,7 @@ void compare(const plat::gfx::Image& a, const plat::gfx::Image& b, int& largest,
 TEST_F(GameTest, RealRendererFillSavingsLeaveEveryScreenAsTheBlendedPathDrawsIt) {
   struct Window {
     int w, h;
-  } windows[] = {{270, 480}, {300, 480}, {540, 960}};
+  } windows[] = {{270, 480}, {300, 480}, {540, 960}, {1080, 1920}};
   for (const Window& win : windows) {
     SCOPED_TRACE(std::to_string(win.w) + " x " + std::to_string(win.h));
     Screens saving, blended;
