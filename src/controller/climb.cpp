@@ -213,6 +213,12 @@ void obj_ctrl::updateCamera() {
   const double charW = sprites::width("spr_character") * global.setCharacterScale;
   plat::Instance* ch = ctrl_world::player();
   double shake = 0;
+  // A followed figure sits in the middle across, a little below the view's upper part.
+  auto follow = [&](const plat::Instance& who, double xRate) {
+    camX = approach(camX, who.x - viewW / 2, xRate);
+    camY = approach(camY, who.y - viewH / 1.75 - 150, 0.2);
+    placeView();
+  };
 
   switch (cameraState) {
     case 1: {
@@ -238,18 +244,14 @@ void obj_ctrl::updateCamera() {
     case 4: {
       if (!ch) return;
       setViewSize(approach(viewW, 1080, 0.1));
-      camX = approach(camX, ch->x - viewW / 2, 0.1);
-      camY = approach(camY, ch->y - viewH / 1.75 - 150, 0.2);
-      placeView();
+      follow(*ch, 0.1);
       if (std::abs(viewW - 1080) < 0.05) cameraState = 0;
       break;
     }
     case 0: {
       if (ch) {
         setViewSize(viewW == 1080 ? 1080 : 1080 + 0.2 * (viewW - 1080));
-        camX = approach(camX, ch->x - viewW / 2, 0.2);
-        camY = approach(camY, ch->y - viewH / 1.75 - 150, 0.2);
-        placeView();
+        follow(*ch, 0.2);
       }
       if (camShakeTotal > 0) {
         camShakeTotal *= 0.95;
@@ -280,9 +282,7 @@ void obj_ctrl::updateCamera() {
         return;
       }
       setViewSize(approach(viewW, 1080, 0.2));
-      camX = approach(camX, guide->x - viewW / 2, 0.2);
-      camY = approach(camY, guide->y - viewH / 1.75 - 150, 0.2);
-      placeView();
+      follow(*guide, 0.2);
       if (std::abs(viewW - 1080) < 0.05) cameraState = 0;
       break;
     }
